@@ -78,7 +78,7 @@ TCardView ViewCard(const T1BDriverCard& card)
             view.vehicles.push_back({r.vehicleFirstUse, r.vehicleLastUse, OdometerKm(r.vehicleOdometerBegin),
                                      OdometerKm(r.vehicleOdometerEnd),
                                      RegistrationView(r.vehicleRegistrationNation, r.vehicleRegistrationNumber),
-                                     r.vuDataBlockCounter});
+                                     r.vuDataBlockCounter, {}});
         }
         SortBy(view.vehicles, [](const TCardVehicleView& v) { return v.firstUse; });
     }
@@ -91,7 +91,7 @@ TCardView ViewCard(const T1BDriverCard& card)
                 continue;
             view.places.push_back({r.entryTime, r.entryTypeDailyWorkPeriod, r.dailyWorkPeriodCountry,
                                    NationAlpha(r.dailyWorkPeriodCountry), r.dailyWorkPeriodRegion,
-                                   OdometerKm(r.vehicleOdometerValue)});
+                                   OdometerKm(r.vehicleOdometerValue), std::nullopt});
         }
         SortBy(view.places, [](const TPlaceView& p) { return p.time; });
     }

@@ -47,6 +47,7 @@ struct TCardVehicleView {
     std::uint32_t odometerEndKm = 0;
     TRegistrationView registration;
     std::uint16_t vuDataBlockCounter = 0; // BCD as read
+    std::string vin;                      // smart tachograph cards; empty on generation-1 cards
 };
 
 struct TPlaceView {
@@ -56,6 +57,7 @@ struct TPlaceView {
     std::string countryAlpha;
     std::uint8_t region = 0;
     std::uint32_t odometerKm = 0;
+    std::optional<TGnssPositionView> gnss; // smart tachograph places
 };
 
 struct TCardIncidentView {

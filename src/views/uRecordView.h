@@ -25,6 +25,34 @@ struct TRegistrationView {
     std::string number; // decoded from its code page
 };
 
+// Which application or download format a view was read from.
+enum class TGeneration : std::uint8_t {
+    First,    // Annex 1B
+    Second,   // smart tachograph, version 1
+    SecondV2, // smart tachograph, version 2
+};
+
+// "1", "2", "2.2".
+const char* GenerationName(TGeneration generation);
+
+// A GNSS position of a smart tachograph record (GNSSPlaceRecord and its
+// authenticated form). Coordinates are none when the VU recorded the
+// position as unknown.
+struct TGnssPositionView {
+    std::uint32_t time = 0;          // TimeReal
+    std::optional<double> latitude;  // degrees, north positive
+    std::optional<double> longitude; // degrees, east positive
+    std::uint8_t accuracy = 0;       // GNSSAccuracy: ten times the X.Y of the NMEA sentence
+    std::optional<std::uint8_t> authenticationStatus; // version 2 records only
+};
+
+// A GeoCoordinates value (ten times +-DDMM.M or +-DDDMM.M) in degrees; none
+// for the unknown position 7FFFFFh and for values outside the range the
+// dictionary allows (maxDegrees: 90 for a latitude, 180 for a longitude).
+std::optional<double> GeoCoordinateDegrees(std::int32_t value, int maxDegrees);
+// A 3-byte big-endian two's complement integer, as GeoCoordinates stores each axis.
+std::int32_t Signed24(std::uint32_t value);
+
 // What a control did: its ControlType bits 'cvpd'.
 struct TControlTypeView {
     std::uint8_t code = 0;

@@ -74,7 +74,8 @@ void AddDay(TVuView& view, DayRecords& seen, const TF7602& day)
         const TPlaceRecord& p = *r->placeRecord;
         TVuPlaceView v{CardNumberView(*r->fullCardNumber),
                        {p.entryTime, p.entryTypeDailyWorkPeriod, p.dailyWorkPeriodCountry,
-                        NationAlpha(p.dailyWorkPeriodCountry), p.dailyWorkPeriodRegion, OdometerKm(p.vehicleOdometerValue)}};
+                        NationAlpha(p.dailyWorkPeriodCountry), p.dailyWorkPeriodRegion, OdometerKm(p.vehicleOdometerValue),
+                        std::nullopt}};
         if (seen.places.emplace(CardKey(v.card), p.entryTime, p.entryTypeDailyWorkPeriod).second)
             view.places.push_back(std::move(v));
     }

@@ -153,4 +153,31 @@ TEST(CodeNames, SomeCodes)
     EXPECT_EQ(views::SlotCardName(3), "control card");
 }
 
+// GeoCoordinates are ten times +-DDMM.M: 52 deg 13.5 min north is 52135.
+TEST(RecordView, GeoCoordinatesInDegrees)
+{
+    struct Case {
+        std::uint32_t raw; // as the 3 bytes hold it
+        int maxDegrees;
+        std::optional<double> degrees;
+    };
+    const Case cases[] = {
+        {52135, 90, 52.225},
+        {0x1000000 - 52135, 90, -52.225}, // south
+        {180000, 180, 180.0},
+        {0x1000000 - 123456, 180, -123.76},
+        {0, 90, 0.0},
+        {0x7FFFFF, 90, std::nullopt},     // unknown position
+        {90001, 90, std::nullopt},        // beyond the pole
+        {52600, 90, std::nullopt},        // 60 minutes
+    };
+    for (const auto& c : cases) {
+        const auto degrees = views::GeoCoordinateDegrees(views::Signed24(c.raw), c.maxDegrees);
+        ASSERT_EQ(degrees.has_value(), c.degrees.has_value()) << c.raw;
+        if (degrees) {
+            EXPECT_NEAR(*degrees, *c.degrees, 1e-9) << c.raw;
+        }
+    }
+}
+
 } // namespace
