@@ -56,6 +56,7 @@ const Pki& Brainpool()
     return pki;
 }
 
+// Views into card and ms, which must outlive it.
 TChainInput Input(const Bytes& card, const Bytes& ms, std::vector<std::span<const std::uint8_t>> links = {})
 {
     TChainInput input;
@@ -234,10 +235,8 @@ TEST(Certificates2, CertificatesOutOfPlace)
         EXPECT_FALSE(chain.reason.empty());
     }
     // A VU's chain asks for a VU's signing certificate.
-    TChainInput vu = Input(pki.Card(), pki.MemberState());
     const Bytes card = pki.Card(), ms = pki.MemberState();
-    vu.equipment = card;
-    vu.memberState = ms;
+    TChainInput vu = Input(card, ms);
     vu.equipmentTypes = {equipment::kVehicleUnitSign};
     EXPECT_EQ(CheckCertificateChain(store, vu).verdict, TSignatureVerdict::Invalid);
 }
