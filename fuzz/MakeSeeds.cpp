@@ -8,11 +8,14 @@
 // folder; they hold real people's data.
 //
 // Plain C++ on purpose: it needs none of the instrumented libraries. The
-// cards, overviews and data files come from the test builders (tools/testkit).
+// cards, overviews, data files and generation-2 certificates come from the
+// test builders (tools/testkit).
 
 #include "ContainerBuilder.h"
+#include "CvCertificateBuilder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -112,6 +115,40 @@ CardFiles SplitCard(const Bytes& image)
     return files;
 }
 
+// The generation-2 certificate target's input: a count of links, then
+// root | member state | equipment | links | data | signature, each with its
+// 2-byte length.
+Bytes CvInput(const Bytes& root, const Bytes& ms, const Bytes& equipment, const std::vector<Bytes>& links = {},
+              const Bytes& data = {}, const Bytes& signature = {})
+{
+    Bytes input{static_cast<std::uint8_t>(links.size())};
+    std::vector<Bytes> pieces = {root, ms, equipment};
+    pieces.insert(pieces.end(), links.begin(), links.end());
+    pieces.push_back(data);
+    pieces.push_back(signature);
+    for (const Bytes& piece : pieces) {
+        Append(input, BE16(static_cast<std::uint16_t>(piece.size())));
+        Append(input, piece);
+    }
+    return input;
+}
+
+// The generation-2 application's files: data (kind 02h) and signatures (03h).
+CardFiles SplitG2Card(const Bytes& image)
+{
+    CardFiles files;
+    std::size_t at = 0;
+    while (at + 5 <= image.size()) {
+        const std::uint16_t fid = std::uint16_t(image[at] << 8 | image[at + 1]);
+        const std::uint8_t kind = image[at + 2];
+        const std::size_t length = std::size_t(image[at + 3] << 8 | image[at + 4]);
+        if (kind == 0x02 || kind == 0x03)
+            (kind == 0x02 ? files.data : files.signatures).emplace_back(fid, Slice(image, at + 5, length));
+        at += 5 + length;
+    }
+    return files;
+}
+
 // ---- output ---------------------------------------------------------------------------
 
 class Corpus {
@@ -145,6 +182,39 @@ std::optional<Bytes> ReadFile(const fs::path& path)
     if (!in)
         return std::nullopt;
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The EU's generation-2 root certificate as the program carries it.
+Bytes EuRoot()
+{
+    return ReadFile(fs::path(PELLKIT_ROOTS_DIR) / "european-root-gen2-1.cer").value_or(Bytes{});
+}
+
+// A smart VU download's overview (76 21 or 76 31 first): its member state
+// and VU certificates, the record arrays its signature covers, and the
+// signature.
+std::optional<std::array<Bytes, 4>> G2Overview(const Bytes& download)
+{
+    if (download.size() < 2 || download[0] != 0x76 || (download[1] != 0x21 && download[1] != 0x31))
+        return std::nullopt;
+    std::array<Bytes, 4> parts; // member state, VU, signed, signature
+    std::size_t at = 2;
+    while (at + 5 <= download.size()) {
+        const std::uint8_t type = download[at];
+        const std::size_t length = std::size_t(download[at + 1] << 8 | download[at + 2]) *
+                                   std::size_t(download[at + 3] << 8 | download[at + 4]);
+        const Bytes array = Slice(download, at, 5 + length);
+        if (type == 0x08) {
+            parts[3] = Slice(array, 5, length);
+            return parts;
+        }
+        if (type == 0x04 || type == 0x0F)
+            parts[type == 0x04 ? 0 : 1] = Slice(array, 5, length);
+        else
+            Append(parts[2], array);
+        at += 5 + length;
+    }
+    return std::nullopt;
 }
 
 void BuiltSeeds(Corpus& c)
@@ -262,6 +332,30 @@ void BuiltSeeds(Corpus& c)
     Append(pair, Bytes(128, 0x01));
     Append(pair, Bytes{0x10, 0x20, 0x30});
     c.Add("certificate", "pair-signature", pair);
+
+    // Generation 2: made-up hierarchies on both curve families, one through a
+    // link certificate, and the real EU root.
+    const Bytes rootRef = KeyReference("FD45432001FFFF01");
+    const Bytes newRootRef = KeyReference("FD45432002FFFF01");
+    const Bytes msRef = KeyReference("28504C2015FFFF01");
+    const Bytes equipmentRef = KeyReference("0000000123456789");
+    const EcTestKey root("brainpoolP256r1"), ms("prime256v1"), cardKey("prime256v1");
+    const Bytes rootCert = CvCertificate({.car = rootRef, .chr = rootRef, .equipmentType = 13}, root, root);
+    const Bytes msCert = CvCertificate({.car = rootRef, .chr = msRef, .equipmentType = 14}, ms, root);
+    const Bytes cardCert = CvCertificate({.car = msRef, .chr = equipmentRef, .equipmentType = 17}, cardKey, ms);
+    const Bytes signedData = Pattern(200);
+    c.Add("cv-certificate", "brainpool-chain-signature",
+          CvInput(rootCert, msCert, cardCert, {}, signedData, cardKey.Sign(signedData)));
+    const EcTestKey newRoot("secp384r1"), newMs("secp521r1"), vuKey("brainpoolP512r1");
+    const Bytes link = CvCertificate({.car = rootRef, .chr = newRootRef, .equipmentType = 13}, newRoot, root);
+    const Bytes newMsCert = CvCertificate({.car = newRootRef, .chr = msRef, .equipmentType = 14}, newMs, newRoot);
+    const Bytes vuCert = CvCertificate({.car = msRef, .chr = equipmentRef, .equipmentType = 19}, vuKey, newMs);
+    c.Add("cv-certificate", "nist-chain-through-link",
+          CvInput(rootCert, newMsCert, vuCert, {link}, signedData, vuKey.Sign(signedData)));
+    c.Add("cv-certificate", "padded-and-blank-links",
+          CvInput(rootCert, msCert, cardCert, {Concat({link, Bytes(30, 0)}), Bytes(204, 0)}));
+    if (const Bytes eu = EuRoot(); !eu.empty())
+        c.Add("cv-certificate", "eu-root", CvInput(eu, {}, {}));
 }
 
 void SampleSeeds(Corpus& c, const fs::path& samples)
@@ -281,6 +375,19 @@ void SampleSeeds(Corpus& c, const fs::path& samples)
         const std::string stem = "sample-" + path.stem().string();
         std::vector<Bytes> containers;
 
+        if (const auto overview = G2Overview(*bytes)) {
+            const auto& [msCert, vuCert, signedArrays, signature] = *overview;
+            c.Add("cv-certificate", stem + "-overview", CvInput(EuRoot(), msCert, vuCert, {}, signedArrays, signature));
+        }
+        const CardFiles g2 = SplitG2Card(*bytes);
+        if (const Bytes* equipment = g2.Data(0xC101); equipment && g2.Data(0xC108)) {
+            const Bytes* link = g2.Data(0xC109);
+            const Bytes* body = g2.Data(0x0520);
+            const Bytes* signature = g2.Signature(0x0520);
+            c.Add("cv-certificate", stem + "-identification",
+                  CvInput(EuRoot(), *g2.Data(0xC108), *equipment, link ? std::vector<Bytes>{*link} : std::vector<Bytes>{},
+                          body ? *body : Bytes{}, signature ? *signature : Bytes{}));
+        }
         if (const auto overviewLength = OverviewOf(*bytes)) {
             // A VU download: the overview, its certificates and signature,
             // and the download packed with a shortened rest (the rest is only

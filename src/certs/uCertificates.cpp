@@ -1,5 +1,7 @@
 #include "uCertificates.h"
 
+#include "uTrustAnchors.h"
+
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -10,14 +12,6 @@
 #include <optional>
 
 namespace {
-
-// Public key of the European root (generation 1).
-const char* const kEuropeanRootModulus =
-    "E980763A444A95250A958782D1D54ACFC323D25F3946B816E92FCF9D32B42A26"
-    "13D1A363B4E43532A026686329C89663CCC001F7278206B6AB65AD2871848A68"
-    "0F6A57D8FDA1D782C9B5812903EA5B66E2A9BE1D85BDD0FDAE76A46088D71A61"
-    "76B1F6A98419100424DC56D0846AA3C84390D3517A0F1192DEDFF740924CDBA7";
-const char* const kEuropeanRootExponent = "0000000000010001";
 
 constexpr std::size_t kTestRootKeyFileSize = 8 + 128 + 8;
 
@@ -80,11 +74,32 @@ bool ModExp(std::span<std::uint8_t, kRsaBlockSize> block, const std::string& mod
     return BN_bn2binpad(r.get(), block.data(), static_cast<int>(block.size())) == static_cast<int>(block.size());
 }
 
+// A key file's fields: reference 8 | modulus 128 | exponent 8.
+std::optional<TTrustedKey> KeyOfFile(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() != kTestRootKeyFileSize)
+        return std::nullopt;
+    return TTrustedKey{HexText(bytes.first(8)), HexText(bytes.subspan(8, 128)), HexText(bytes.subspan(136, 8))};
+}
+
+// The European root as the built-in data carries it; an empty key, which
+// opens nothing, when its bytes are not those listed.
+TTrustedKey EuropeanRootKey()
+{
+    for (const TBuiltInAnchor& anchor : BuiltInAnchors()) {
+        if (anchor.generation != 1 || !MatchesListedHash(anchor.bytes, anchor.sha256))
+            continue;
+        if (const auto key = KeyOfFile(anchor.bytes); key && key->ReferenceText == kEuropeanRootReference)
+            return *key;
+    }
+    return {kEuropeanRootReference, "", ""};
+}
+
 std::vector<TTrustedKey> RealTrustedKeys()
 {
     return {
         {kTestRootReference, "", ""},
-        {kEuropeanRootReference, kEuropeanRootModulus, kEuropeanRootExponent},
+        EuropeanRootKey(),
     };
 }
 
@@ -99,12 +114,10 @@ std::optional<TTrustedKey> ReadTestRootKey(const std::filesystem::path& director
     char c;
     while (bytes.size() <= kTestRootKeyFileSize && in.get(c))
         bytes.push_back(static_cast<std::uint8_t>(c));
-    if (bytes.size() != kTestRootKeyFileSize)
+    const auto key = KeyOfFile(bytes);
+    if (!key || key->ReferenceText != kTestRootReference)
         return std::nullopt;
-    const std::span<const std::uint8_t> all(bytes);
-    if (HexText(all.first(8)) != kTestRootReference)
-        return std::nullopt;
-    return TTrustedKey{kTestRootReference, HexText(all.subspan(8, 128)), HexText(all.subspan(136, 8))};
+    return key;
 }
 
 } // namespace
