@@ -42,6 +42,9 @@ void WeeklyDriving(TFindings& f)
 {
     const auto& weeks = f.out.weeks;
     const TMinute first = WeekOf(f.timeline.Begin());
+    // The fortnight the first week ends needs the week before it.
+    if (!weeks.empty() && weeks[0].drivingMinutes <= RowOf(TLimit::FortnightlyDriving).minutes)
+        f.Note(TRule::FortnightlyDriving, TNoteReason::DataBefore, first - kWeek, first + kWeek);
     for (std::size_t i = 0; i < weeks.size(); ++i) {
         const TMinute week = first + static_cast<TMinute>(i) * kWeek;
         const bool partial = i == 0 && f.FirstWeekPartial();

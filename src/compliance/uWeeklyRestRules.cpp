@@ -1,7 +1,10 @@
 // Weekly rests: one begun at the latest at the end of six 24-hour periods
-// from the end of the previous; a reduced one only after a regular one; each
-// reduction made up en bloc, attached to a rest of at least 9 h, before the
-// end of the third week following.
+// from the end of the previous; in any two consecutive weeks a regular one;
+// each reduction made up en bloc, attached to a rest of at least 9 h, before
+// the end of the third week following. Every rest of 24 h counts for the six
+// periods; each week counts one of them (a regular one where it has one) for
+// the two weeks and the compensation, so that a driver's extra long rests
+// never count against him.
 #include "uChecks.h"
 
 #include <algorithm>
@@ -45,6 +48,7 @@ public:
         }
         Tail();
         Assign();
+        TwoWeeks();
         Compensation();
     }
 
@@ -57,20 +61,16 @@ private:
                 break;
         }
         const TWeeklyRestKind kind = KindOf(w.rest);
-        if (kind == TWeeklyRestKind::Reduced && !previousRegular_ && !w.openEnd)
-            f_.Infringe(TLimit::WeeklyRest, w.from, w.to, w.rest);
         Add(w.from, w.to, w.rest, kind, w.openEnd);
-        if (kind == TWeeklyRestKind::Reduced && !w.openEnd)
-            f_.out.weeklyRests.back().compensationMinutes = static_cast<int>(rules::kRegularWeeklyRest - w.rest);
         previousEnd_ = w.to;
         previousRegular_ = kind == TWeeklyRestKind::Regular || w.openEnd;
     }
 
     // No weekly rest began within six periods of previousEnd_; the next one
-    // begins at next. Begun within the seventh, it was late; otherwise the
-    // longest rest begun within the six (the last of equals) stands for it,
-    // too short. Returns
-    // true when that rest was taken and the periods count again from its end.
+    // begins at next. Begun within the seventh, it was late. Otherwise the
+    // rest taken where it was due stands for it, too short: the longest (the
+    // last of equals) begun in the last three periods, or in all six if none
+    // did; the periods count again from its end. Returns whether one was.
     bool Missed(TMinute next)
     {
         const TMinute due = previousEnd_ + kSixPeriods;
@@ -78,23 +78,30 @@ private:
             f_.Infringe(TLimit::WeeklyRestStart, previousEnd_, next, next - previousEnd_);
             return false;
         }
-        const auto& runs = f_.timeline.Rests();
-        auto run = std::upper_bound(runs.begin(), runs.end(), previousEnd_,
-                                    [](TMinute v, const TRun& r) { return v < r.to; });
-        const TRun* longest = nullptr;
-        for (; run != runs.end() && run->from <= due; ++run)
-            if (run->from >= previousEnd_ && (!longest || run->Length() >= longest->Length()))
-                longest = &*run;
-        if (!longest) {
+        const TRun* taken = LongestRest(previousEnd_ + kSixPeriods / 2, due);
+        if (!taken)
+            taken = LongestRest(previousEnd_, due);
+        if (!taken) {
             f_.Infringe(TLimit::WeeklyRestStart, previousEnd_, next, next - previousEnd_);
             return false;
         }
-        f_.Infringe(previousRegular_ ? TLimit::ReducedWeeklyRest : TLimit::WeeklyRest, longest->from, longest->to,
-                    longest->Length());
-        Add(longest->from, longest->to, longest->Length(), TWeeklyRestKind::Short, false);
-        previousEnd_ = longest->to;
+        f_.Infringe(previousRegular_ ? TLimit::ReducedWeeklyRest : TLimit::WeeklyRest, taken->from, taken->to,
+                    taken->Length());
+        Add(taken->from, taken->to, taken->Length(), TWeeklyRestKind::Short, false);
+        previousEnd_ = taken->to;
         previousRegular_ = false;
         return true;
+    }
+
+    const TRun* LongestRest(TMinute from, TMinute until) const
+    {
+        const auto& runs = f_.timeline.Rests();
+        auto run = std::lower_bound(runs.begin(), runs.end(), from, [](const TRun& r, TMinute v) { return r.from < v; });
+        const TRun* longest = nullptr;
+        for (; run != runs.end() && run->from <= until; ++run)
+            if (!longest || run->Length() >= longest->Length())
+                longest = &*run;
+        return longest;
     }
 
     // After the last weekly rest: one due within the data and never taken.
@@ -122,30 +129,67 @@ private:
         r.open = open;
         f_.out.weeklyRests.push_back(r);
         minutes_.push_back({from, to});
+        due_.push_back(0);
     }
 
-    // A weekly rest across two weeks counts in either, not both: in the
-    // week it begins in, or in the next when that one is taken.
+    // A weekly rest across two weeks counts in either, not both: in the week
+    // it begins in, or in the next when that one has a better one. A week
+    // counts a regular rest before a reduced one, either before one too short.
     void Assign()
     {
+        const auto rank = [&](std::optional<std::size_t> r) {
+            if (!r)
+                return -1;
+            const TWeeklyRest& w = f_.out.weeklyRests[*r];
+            return w.kind == TWeeklyRestKind::Short ? 0 : w.kind == TWeeklyRestKind::Reduced && !w.open ? 1 : 2;
+        };
         for (std::size_t r = 0; r < minutes_.size(); ++r) {
             const auto [from, to] = minutes_[r];
-            TMinute counted = WeekOf(from);
-            std::optional<std::size_t> week = f_.WeekIndex(counted);
-            if (week && f_.out.weeks[*week].weeklyRest) {
-                const auto next = f_.WeekIndex(counted + kWeek);
-                if (next && to > counted + kWeek && !f_.out.weeks[*next].weeklyRest) {
-                    week = next;
-                    counted += kWeek;
-                } else {
-                    week.reset();
-                }
-            }
-            if (week)
+            const TMinute own = WeekOf(from);
+            if (const auto week = f_.WeekIndex(own); week && rank(r) > rank(f_.out.weeks[*week].weeklyRest)) {
                 f_.out.weeks[*week].weeklyRest = r;
-            due_.push_back(counted + (1 + rules::kCompensationWeeks) * kWeek);
-            if (f_.out.weeklyRests[r].compensationMinutes > 0)
-                f_.out.weeklyRests[r].compensationDue = TimeOf(due_.back());
+            } else if (const auto next = f_.WeekIndex(own + kWeek);
+                       next && to > own + kWeek && rank(r) > rank(f_.out.weeks[*next].weeklyRest)) {
+                f_.out.weeks[*next].weeklyRest = r;
+            }
+        }
+        for (std::size_t w = 0; w < f_.out.weeks.size(); ++w) {
+            const auto r = f_.out.weeks[w].weeklyRest;
+            if (!r || rank(r) != 1)
+                continue;
+            TWeeklyRest& reduced = f_.out.weeklyRests[*r];
+            reduced.compensationMinutes = rules::kRegularWeeklyRest - reduced.minutes;
+            const TMinute due = WeekOf(f_.timeline.Begin()) + static_cast<TMinute>(w + 1 + rules::kCompensationWeeks) * kWeek;
+            reduced.compensationDue = TimeOf(due);
+            due_[*r] = due;
+        }
+    }
+
+    // Two weeks that each count a weekly rest, neither regular: the longer
+    // should have been. A rest at the start of the data may have been longer.
+    void TwoWeeks()
+    {
+        const auto& weeks = f_.out.weeks;
+        std::vector<bool> reported(minutes_.size(), false);
+        for (std::size_t w = 0; w + 1 < weeks.size(); ++w) {
+            const auto a = weeks[w].weeklyRest;
+            const auto b = weeks[w + 1].weeklyRest;
+            if (!a || !b)
+                continue;
+            const TWeeklyRest& first = f_.out.weeklyRests[*a];
+            const TWeeklyRest& second = f_.out.weeklyRests[*b];
+            const auto reduced = [](const TWeeklyRest& r) { return r.kind == TWeeklyRestKind::Reduced && !r.open; };
+            if (!reduced(first) || !reduced(second))
+                continue;
+            const std::size_t longer = first.minutes > second.minutes ? *a : *b;
+            const TMinute week = WeekOf(f_.timeline.Begin()) + static_cast<TMinute>(w) * kWeek;
+            if (w == 0 && f_.FirstWeekPartial()) {
+                f_.Note(TRule::WeeklyRest, TNoteReason::DataBefore, week, week + 2 * kWeek);
+            } else if (!reported[longer]) {
+                reported[longer] = true;
+                const auto [from, to] = minutes_[longer];
+                f_.Infringe(TLimit::WeeklyRest, from, to, f_.out.weeklyRests[longer].minutes);
+            }
         }
     }
 
@@ -191,7 +235,7 @@ private:
     TMinute previousEnd_ = 0;
     bool previousRegular_ = true; // unknown before the data: taken as regular
     std::vector<std::pair<TMinute, TMinute>> minutes_; // of out.weeklyRests
-    std::vector<TMinute> due_;
+    std::vector<TMinute> due_; // of a reduction counted for its week
 };
 
 } // namespace
