@@ -4,7 +4,7 @@
 // the end of the third week following. Every rest of 24 h counts for the six
 // periods; each week counts one of them (a regular one where it has one) for
 // the two weeks and the compensation, so that a driver's extra long rests
-// never count against him.
+// never count against them.
 #include "uChecks.h"
 
 #include <algorithm>
@@ -166,7 +166,8 @@ private:
     }
 
     // Two weeks that each count a weekly rest, neither regular: the longer
-    // should have been. A rest at the start of the data may have been longer.
+    // should have been. A week before the data may have had a regular one,
+    // a week the data ends inside may still have one.
     void TwoWeeks()
     {
         const auto& weeks = f_.out.weeks;
@@ -174,7 +175,7 @@ private:
         for (std::size_t w = 0; w + 1 < weeks.size(); ++w) {
             const auto a = weeks[w].weeklyRest;
             const auto b = weeks[w + 1].weeklyRest;
-            if (!a || !b)
+            if (!a || !b || (w + 2 == weeks.size() && !weeks[w + 1].complete))
                 continue;
             const TWeeklyRest& first = f_.out.weeklyRests[*a];
             const TWeeklyRest& second = f_.out.weeklyRests[*b];

@@ -150,6 +150,14 @@ TEST(RestRules, DaysOffBesideARegularWeekend)
     for (const TWeeklyRest& r : a.weeklyRests)
         EXPECT_EQ(r.compensationMinutes, 0);
     EXPECT_EQ(a.weeks.at(0).weeklyRest, std::optional<std::size_t>(2));
+
+    // A reduced weekend, then a day off in a week the data ends inside: its
+    // weekend may still come.
+    TScenario open;
+    open.Days(5, DrivingDay(540)).Day("").Day("12:00 W 13:00 R");
+    open.Day(DrivingDay(540)).Day("").Day(DrivingDay(540));
+    const TAnalysis b = open.Analyse();
+    EXPECT_EQ(Summary(b), Lines{}) << Dump(b);
 }
 
 // A reduced weekly rest of 34 h in the first week (11 h owed), then three

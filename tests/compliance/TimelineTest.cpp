@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <random>
+#include <thread>
 
 using namespace compliance;
 using namespace compliance::test;
@@ -147,6 +148,15 @@ TEST(Timeline, Deterministic)
     std::mt19937 random(7);
     std::shuffle(t.spans.begin(), t.spans.end(), random);
     EXPECT_EQ(Dump(Analyse(t)), expected);
+
+    std::vector<std::string> dumps(4);
+    std::vector<std::thread> threads;
+    for (auto& dump : dumps)
+        threads.emplace_back([&t, &dump] { dump = Dump(Analyse(t)); });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& dump : dumps)
+        EXPECT_EQ(dump, expected);
 }
 
 } // namespace
