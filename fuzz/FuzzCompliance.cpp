@@ -6,10 +6,12 @@
 //
 // The input is records of 4 bytes: a kind byte and 24 bits of minutes.
 //   kind & 7 = 0..4  a span of that activity (rest, availability, work,
-//                    driving, unknown) lasting the minutes, from the cursor;
-//                    bit 3 crew, bit 4 card not inserted, bit 5 manual
+//                    driving, unknown) from the cursor, of the low 16 bits of
+//                    minutes (up to 45 days: the days of real files are
+//                    shorter); bit 3 crew, bit 4 card not inserted, bit 5 manual
 //            = 5     a specific condition (type 1 + kind >> 6) minutes after the cursor
-//            = 6     the cursor back by the minutes (overlaps)
+//            = 6     the cursor back by the minutes (overlaps), or with bit 6
+//                    forward (gaps, up to 31 years)
 //            = 7     the data's begin (bit 6) or end (bit 7) that far from the cursor
 
 #include "FuzzCheck.h"
@@ -39,7 +41,9 @@ compliance::TTimeline Decode(const std::uint8_t* data, std::size_t size)
             if (const auto c = compliance::ConditionOfType(static_cast<std::uint8_t>(1 + (kind >> 6))))
                 t.conditions.push_back({Time(cursor + minutes), *c});
             break;
-        case 6: cursor = std::max<std::int64_t>(0, cursor - minutes); break;
+        case 6:
+            cursor = kind & 0x40 ? std::min(cursor + minutes, kLast) : std::max<std::int64_t>(0, cursor - minutes);
+            break;
         case 7:
             if (kind & 0x40)
                 t.begin = Time(cursor - minutes);
@@ -48,21 +52,23 @@ compliance::TTimeline Decode(const std::uint8_t* data, std::size_t size)
             break;
         default: {
             views::TActivitySpan span;
+            const std::int64_t length = minutes & 0xFFFF;
             span.start = Time(cursor);
-            span.end = Time(cursor + minutes);
+            span.end = Time(cursor + length);
             span.activity = static_cast<views::TActivity>(kind & 7);
             span.crew = kind & 0x08;
             span.cardInserted = !(kind & 0x10);
             span.manualEntry = kind & 0x20;
             t.spans.push_back(span);
-            cursor = std::min(cursor + minutes, kLast);
+            cursor = std::min(cursor + length, kLast);
         }
         }
     }
     return t;
 }
 
-bool Monday(std::uint32_t time) { return time % 86400 == 0 && (time / 86400 + 3) % 7 == 0; }
+// The week of 1970-01-01 began on a Monday before TimeReal can say.
+bool Monday(std::uint32_t time) { return time == 0 || (time % 86400 == 0 && (time / 86400 + 3) % 7 == 0); }
 
 } // namespace
 
@@ -84,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(a.begin <= r.start && r.start < r.end && r.end <= a.end && r.compensationMinutes >= 0);
     for (std::size_t i = 0; i < a.weeks.size(); ++i) {
         FUZZ_CHECK(Monday(a.weeks[i].begin));
-        FUZZ_CHECK(i == 0 || a.weeks[i].begin - a.weeks[i - 1].begin == 7 * 86400);
+        FUZZ_CHECK(i == 0 || a.weeks[i].begin - a.weeks[i - 1].begin == 7 * 86400 || a.weeks[i - 1].begin == 0);
         FUZZ_CHECK(a.weeks[i].drivingMinutes <= a.weeks[i].workingMinutes && a.weeks[i].workingMinutes <= 7 * 1440);
         FUZZ_CHECK(!a.weeks[i].weeklyRest || *a.weeks[i].weeklyRest < a.weeklyRests.size());
     }
