@@ -12,7 +12,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(DrivingRules, DailyDriving)
+TEST(ComplianceDriving, DailyDriving)
 {
     CheckCases({
         {"9 h", [](TScenario& s) { s.Days(3, DrivingDay(540)); }, {}},
@@ -44,7 +44,7 @@ void ShortRestWeek(TScenario& s, int driving, int last)
     }
 }
 
-TEST(DrivingRules, WeeklyAndFortnightlyDriving)
+TEST(ComplianceDriving, WeeklyAndFortnightlyDriving)
 {
     CheckCases({
         {"56 h in a week", [](TScenario& s) { ShortRestWeek(s, 480, 480); }, {}},
@@ -75,7 +75,7 @@ TEST(DrivingRules, WeeklyAndFortnightlyDriving)
     });
 }
 
-TEST(DrivingRules, Breaks)
+TEST(ComplianceDriving, Breaks)
 {
     CheckCases({
         {"4 h 30, then 45 min", [](TScenario& s) { s.Day("06:00 D 10:30 R 11:15 D 15:45 R"); }, {}},
@@ -99,7 +99,7 @@ TEST(DrivingRules, Breaks)
     });
 }
 
-TEST(DrivingRules, InfringementTimes)
+TEST(ComplianceDriving, InfringementTimes)
 {
     TScenario s;
     s.Day("06:00 D 08:00 R 08:30 D 10:30 R 10:45 D 12:00 R");
@@ -113,7 +113,7 @@ TEST(DrivingRules, InfringementTimes)
 
 // A shift across Sunday midnight counts its driving in each week by the
 // clock, and its extension in the week it begins in.
-TEST(DrivingRules, ShiftAcrossTheWeekBoundary)
+TEST(ComplianceDriving, ShiftAcrossTheWeekBoundary)
 {
     TScenario s(2); // Wednesday
     s.Days(2, DrivingDay(600)).Days(2, "").Day("20:00 D").Day("00:30 R 01:15 D 05:45 R 06:30 D 07:30 R");

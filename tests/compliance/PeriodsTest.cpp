@@ -27,7 +27,7 @@ TScenario CleanWeeks(int weeks)
     return s;
 }
 
-TEST(Periods, CleanMonth)
+TEST(CompliancePeriods, CleanMonth)
 {
     const TAnalysis a = CleanWeeks(5).Analyse();
     EXPECT_TRUE(a.infringements.empty()) << Dump(a);
@@ -68,7 +68,7 @@ TEST(Periods, CleanMonth)
 
 // A weekly rest across two weeks counts in either, not both: the second of
 // a week goes to the next week when it reaches into it.
-TEST(Periods, WeeklyRestsCountedOncePerWeek)
+TEST(CompliancePeriods, WeeklyRestsCountedOncePerWeek)
 {
     TScenario s;
     s.Day(DrivingDay(540)).Days(2, "").Day(DrivingDay(540)).Days(3, "").Days(3, DrivingDay(540)).Days(4, "");

@@ -18,7 +18,7 @@ std::string DayRestingFrom(const char* hhmm)
     return DrivingDay(540) + "15:45 A " + hhmm + " R";
 }
 
-TEST(RestRules, DailyRest)
+TEST(ComplianceRests, DailyRest)
 {
     CheckCases({
         {"11 h", [](TScenario& s) { s.Day(DayRestingFrom("19:00")).Day("06:00 D 07:00 R"); }, {}},
@@ -42,7 +42,7 @@ TEST(RestRules, DailyRest)
     });
 }
 
-TEST(RestRules, OnlyThePartWithin24HoursCounts)
+TEST(ComplianceRests, OnlyThePartWithin24HoursCounts)
 {
     TScenario s;
     s.Day(DayRestingFrom("21:00")).Day("09:00 D 10:00 R");
@@ -61,7 +61,7 @@ TEST(RestRules, OnlyThePartWithin24HoursCounts)
     EXPECT_EQ(At(b.dailyRests[0].firstPart->start), "d0 10:30");
 }
 
-TEST(RestRules, ReducedDailyRests)
+TEST(ComplianceRests, ReducedDailyRests)
 {
     const auto week = [](int reduced) {
         return [reduced](TScenario& s) {
@@ -82,7 +82,7 @@ TEST(RestRules, ReducedDailyRests)
     });
 }
 
-TEST(RestRules, MultiManning)
+TEST(ComplianceRests, MultiManning)
 {
     // Two drivers: 9 h each at the wheel, the rest of the time beside it.
     const auto crew = [](const char* rest) {
@@ -112,7 +112,7 @@ void SevenShifts(TScenario& s, int last)
     s.Then(270, 'D').Then(45, 'R').Then(last - 315, 'A').Then(46 * 60, 'R');
 }
 
-TEST(RestRules, WeeklyRestWithinSixPeriods)
+TEST(ComplianceRests, WeeklyRestWithinSixPeriods)
 {
     CheckCases({
         {"begun at the end of the six 24-hour periods", [](TScenario& s) { SevenShifts(s, 360); }, {}, 6},
@@ -139,7 +139,7 @@ TEST(RestRules, WeeklyRestWithinSixPeriods)
 // Days off in the week are rests of 24 h too, but the week counts its
 // regular weekend: nothing is owed for them, and two of them in a row are no
 // two reduced weekly rests.
-TEST(RestRules, DaysOffBesideARegularWeekend)
+TEST(ComplianceRests, DaysOffBesideARegularWeekend)
 {
     TScenario s;
     for (int w = 0; w < 2; ++w)
@@ -176,7 +176,7 @@ void ReducedThenThreeWeeks(TScenario& s, bool longWeekends)
     s.Day(DrivingDay(510));
 }
 
-TEST(RestRules, CompensationOfAReducedWeeklyRest)
+TEST(ComplianceRests, CompensationOfAReducedWeeklyRest)
 {
     CheckCases({
         {"by a long weekend before the end of the third week following",
@@ -210,7 +210,7 @@ TScenario Crossing()
     return s;
 }
 
-TEST(RestRules, FerryOrTrainCrossing)
+TEST(ComplianceRests, FerryOrTrainCrossing)
 {
     TScenario ferry = Crossing();
     ferry.Condition(0, "18:15", TCondition::FerryTrainBegin);

@@ -16,7 +16,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(Timeline, UnknownTimeIsRestAndListed)
+TEST(ComplianceTimeline, UnknownTimeIsRestAndListed)
 {
     TScenario s;
     s.Day("06:00 D 10:30 U 14:30 D 19:00 R").Day("06:00 D 10:00 R").Day("");
@@ -35,7 +35,7 @@ TEST(Timeline, UnknownTimeIsRestAndListed)
     EXPECT_EQ(At(a.unknownPeriods[2].start), "d2 10:00");
 }
 
-TEST(Timeline, OutOfScope)
+TEST(ComplianceTimeline, OutOfScope)
 {
     const auto day = "06:00 D 10:30 R 11:15 D 15:45 R 16:30 D 18:30 R";
     TScenario in;
@@ -60,7 +60,7 @@ TEST(Timeline, OutOfScope)
 
 // Where a rule needs data from before the first day it says so, and the
 // first day is taken to follow a daily rest.
-TEST(Timeline, EdgesOfTheData)
+TEST(ComplianceTimeline, EdgesOfTheData)
 {
     TScenario s(3); // Thursday
     s.Days(3, DrivingDay(540)).Day("");
@@ -91,7 +91,7 @@ TEST(Timeline, EdgesOfTheData)
 
 // Damaged or merged data: out of order, overlapping, backwards, empty, at
 // the ends of time. Nothing may throw, hang or leave the data's bounds.
-TEST(Timeline, HostileInput)
+TEST(ComplianceTimeline, HostileInput)
 {
     using views::TActivity;
     const auto span = [](std::uint32_t start, std::uint32_t end, TActivity a) {
@@ -138,7 +138,7 @@ TEST(Timeline, HostileInput)
 }
 
 // The same days in any order and through any thread give the same analysis.
-TEST(Timeline, Deterministic)
+TEST(ComplianceTimeline, Deterministic)
 {
     TScenario s;
     for (int w = 0; w < 3; ++w)

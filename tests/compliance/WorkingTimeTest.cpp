@@ -9,7 +9,7 @@ using namespace compliance::test;
 
 namespace {
 
-TEST(WorkingTime, Weekly)
+TEST(ComplianceWorkingTime, Weekly)
 {
     const auto week = [](const char* last) {
         return [last](TScenario& s) { s.Days(5, "06:00 W 11:00 R 11:45 W 16:45 R").Day(last).Day(""); };
@@ -22,7 +22,7 @@ TEST(WorkingTime, Weekly)
     });
 }
 
-TEST(WorkingTime, Breaks)
+TEST(ComplianceWorkingTime, Breaks)
 {
     // A day off after it: a shift the data ends in may still take its break.
     const auto day = [](const char* changes) { return [changes](TScenario& s) { s.Day(changes).Day(""); }; };
@@ -42,7 +42,7 @@ TEST(WorkingTime, Breaks)
     });
 }
 
-TEST(WorkingTime, NightWork)
+TEST(ComplianceWorkingTime, NightWork)
 {
     const auto day = [](const char* changes) { return [changes](TScenario& s) { s.Day(changes); }; };
     CheckCases({
