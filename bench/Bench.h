@@ -10,3 +10,4 @@ int RunMakeData(int argc, char** argv);
 int RunRegister(int argc, char** argv);
 int RunViewer(int argc, char** argv);
 int RunSignatures(int argc, char** argv);
+int RunCompliance(int argc, char** argv);

@@ -9,6 +9,7 @@
 //   register  [--archives N]
 //   viewer    [--file FILE] [--openings N]
 //   signatures [--checks N]
+//   compliance [--days N] [--drivers N] [--runs N]
 
 #include "Bench.h"
 #include "BenchSupport.h"
@@ -51,8 +52,10 @@ int main(int argc, char** argv)
         return RunRegister(argc, argv);
     if (std::strcmp(command, "signatures") == 0)
         return RunSignatures(argc, argv);
+    if (std::strcmp(command, "compliance") == 0)
+        return RunCompliance(argc, argv);
     if (windows)
         return RunViewer(argc, argv);
-    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|signatures|viewer [options]\n");
+    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|signatures|viewer|compliance [options]\n");
     return 2;
 }

@@ -151,6 +151,25 @@ CardFiles SplitG2Card(const Bytes& image)
 
 // ---- output ---------------------------------------------------------------------------
 
+// ---- Compliance timelines (FuzzCompliance.cpp: a kind byte, 24 bits of minutes) --
+
+Bytes Record(std::uint8_t kind, std::uint32_t minutes)
+{
+    return {kind, std::uint8_t(minutes >> 16), std::uint8_t(minutes >> 8), std::uint8_t(minutes)};
+}
+
+// From Monday 00:00: five days of driving, breaks, work and rest, a weekend off.
+Bytes WorkingWeek(std::uint8_t crew)
+{
+    enum : std::uint8_t { Rest = 0, Work = 2, Driving = 3 };
+    Bytes week = Record(Rest, 6 * 60);
+    for (int day = 0; day < 5; ++day)
+        for (const auto& [kind, minutes] : {std::pair{Driving, 270}, {Rest, 45}, {Driving, 240}, {Work, 30}, {Rest, 855}})
+            Append(week, Record(std::uint8_t(kind | crew), std::uint32_t(minutes)));
+    Append(week, Record(Rest, 2 * 1440));
+    return week;
+}
+
 class Corpus {
 public:
     explicit Corpus(fs::path root) : root_(std::move(root)) {}
@@ -283,6 +302,14 @@ void BuiltSeeds(Corpus& c)
     c.Add("register", "card-generation-2",
           MakeCardImage().AddFile(0x0002, 0, Bytes(25, 0x11)).AddFile(0x0520, 2, Bytes(143, 0x20)).Image());
     c.Add("register", "text", Bytes{'h', 'e', 'l', 'l', 'o'});
+
+    c.Add("compliance", "week", WorkingWeek(0));
+    c.Add("compliance", "crew-weeks", Concat({WorkingWeek(0x08), WorkingWeek(0x08)}));
+    // A crossing begun and ended, out of scope begun and never ended, a span
+    // written over the one before it, the data's begin and end set.
+    c.Add("compliance", "conditions",
+          Concat({WorkingWeek(0), Record(0x05 | 2 << 6, 600), Record(0x05 | 3 << 6, 1000), Record(0x05, 2000),
+                  Record(0x06, 3000), Record(0x03, 600), Record(0x07 | 0x40, 20000), Record(0x07 | 0x80, 100)}));
 
     const Bytes vuResponse = MakeResponse(0x02, 300);
     const Bytes overviewPart = Concat({Bytes{0x76, 0x01}, overview});
