@@ -10,7 +10,9 @@
 //    check and was made durable; a durable copy that cannot be written
 //    turns it into FinishAndKeep (SpoolError says why).
 //  - A read that ended in anything but the normal end never deletes:
-//    FinishAndKeep, and the result is the read's code.
+//    FinishAndKeep, and the result is the read's code. A file that ended
+//    normally but short of its declared length is damaged: FinishAndKeep,
+//    -8.
 //  - A file that failed the check gets no end command: the Vexa keeps it.
 //  - A Cancel after the end command has gone out is ignored.
 //  - A serial port failure during an exchange ends the port's run with -1.
