@@ -191,8 +191,10 @@ int UsageError(const QString& command, const QString& text)
     return kExitUsage;
 }
 
-QString CliResultText(int code)
+QString CliResultText(int code, bool clock)
 {
+    if (clock && code == kResultCancelled)
+        return QStringLiteral("the Vexa refused the date and time (status 74h)");
     switch (code) {
     case kResultOk: return QStringLiteral("success");
     case kResultBadFrame:
@@ -211,7 +213,7 @@ QString CliResultText(int code)
     case kResultBlockRefused:
         return QStringLiteral("the Vexa refused to send a data block or to end the download");
     case kResultEmptyFile: return QStringLiteral("the Vexa's data file is empty");
-    case kResultCancelled: return QStringLiteral("cancelled by the user (for a clock write: the Vexa refused the date and time, status 74h)");
+    case kResultCancelled: return QStringLiteral("cancelled by the user");
     case kResultClockRefused75: return QStringLiteral("the Vexa refused the date and time (status 75h)");
     case kResultDataFileTooLong:
         return QStringLiteral("the Vexa sent more data than its data file declares, or than a Vexa holds");
@@ -334,9 +336,9 @@ void PrintJson(const QJsonObject& document)
     QTextStream(stdout) << QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
-QJsonObject ResultJson(int result, const QString& detail)
+QJsonObject ResultJson(int result, const QString& detail, bool clock)
 {
-    QJsonObject error{{"code", result}, {"text", CliResultText(result)}};
+    QJsonObject error{{"code", result}, {"text", CliResultText(result, clock)}};
     if (!detail.isEmpty())
         error.insert("detail", detail);
     return error;

@@ -50,8 +50,8 @@ int HelpWidth();
 int UsageError(const QString& command, const QString& text);
 
 // The English meaning of a result code (the catalogue's ResultText is the
-// translated one).
-QString CliResultText(int code);
+// translated one); clock: of a clock write, where -110 is the Vexa's refusal.
+QString CliResultText(int code, bool clock = false);
 // "error CODE: TEXT" on stderr, followed by ": DETAIL" when given.
 void PrintError(int code, const QString& detail = {});
 // The same with TEXT from the catalogue, in the interface language.
@@ -88,7 +88,7 @@ bool JsonRequested(const QCommandLineParser& parser);
 // The document, indented, on stdout.
 void PrintJson(const QJsonObject& document);
 // "error" object of a document: the result code and its English meaning.
-QJsonObject ResultJson(int result, const QString& detail = {});
+QJsonObject ResultJson(int result, const QString& detail = {}, bool clock = false);
 
 // ---- the serial port ------------------------------------------------------------
 

@@ -73,7 +73,7 @@ int RunSetClock(const QStringList& args)
                               {"saved", kept},
                               {"set", result == 0},
                               {"exitStatus", status},
-                              {"error", result == 0 ? QJsonValue() : QJsonValue(ResultJson(result))}});
+                              {"error", result == 0 ? QJsonValue() : QJsonValue(ResultJson(result, {}, true))}});
     }
     return status;
 }
