@@ -87,6 +87,7 @@ void TDownloadSession::ReportProgress(std::int32_t total, std::int32_t received,
 int TDownloadSession::DownloadFromPort(const std::string& name)
 {
     portError_.clear();
+    portInUse_ = false;
     silentOpen_ = false;
     wholeFile_ = false;
     checked_ = false;
@@ -94,6 +95,7 @@ int TDownloadSession::DownloadFromPort(const std::string& name)
     endConfirmed_ = false;
     auto failed = [&](const std::exception& e) {
         portError_ = e.what();
+        portInUse_ = dynamic_cast<const EPortInUse*>(&e) != nullptr;
         Log(name + ": " + portError_);
         return kResultBadFrame;
     };

@@ -99,6 +99,8 @@ public:
     // The port's own reason when the last port tried failed on the port
     // itself (not opened, write failed, line lost).
     const std::string& PortError() const { return portError_; }
+    // That failure was another program holding the port.
+    bool PortInUse() const { return portInUse_; }
 
 private:
     enum class State { Running, Cancelled, Committed };
@@ -123,6 +125,7 @@ private:
     std::string spoolFile_;
     std::string spoolError_;
     std::string portError_;
+    bool portInUse_ = false;
     bool silentOpen_ = false;  // the last port's Vexa did not answer the open command
     bool wholeFile_ = false;   // the last port's read ended normally
     bool checked_ = false;
