@@ -303,6 +303,11 @@ TEST_F(DownloadCli, TheVexaKeepsItsDataUnlessAskedAndTheSpoolGoesWhenAllIsStored
         EXPECT_TRUE(Spool().empty());
         // One line per archive written.
         EXPECT_EQ(2, std::count(r.out.begin(), r.out.end(), '\n')) << r.out;
+        // Everything is archived: the kept data file is only named, as nothing is left in it alone.
+        const std::string leftOut = MessageTextIn(kEnglish, msg::KeptInDownloads).section('%', 0, 0).toStdString();
+        const std::string keptHere = MessageTextIn(kEnglish, msg::DataFileKeptHere).section('%', 0, 0).toStdString();
+        EXPECT_EQ(std::string::npos, r.err.find(leftOut)) << r.err;
+        EXPECT_EQ(del, r.err.find(keptHere) != std::string::npos) << r.err;
     }
 }
 
