@@ -72,7 +72,8 @@ public:
                          QString& directory);
     void SaveDestination(const QString& directory);
     int SendSettings(int n);
-    int SendSettings(const QString& portName);
+    // inUse, when given: another program held the port.
+    int SendSettings(const QString& portName, bool* inUse = nullptr);
     // Shows text in the status line (and logs it).
     void StatusLine(const QString& text);
     // Paints flag index of ImageList1 into rect on the list's background.

@@ -442,12 +442,13 @@ void TFicheDownloadVexa::btnConfigurationClick()
         return;
 
     int r = -1;
+    bool inUse = false;
     SetSettingsControlsEnabled(false);
     settingsFlowRunning_ = true;
     {
         TWaitCursor wait;
         try {
-            r = SendSettings(*port);
+            r = SendSettings(*port, &inUse);
         } catch (const std::exception& e) {
             StatusLine(QString::fromLocal8Bit(e.what()));
             r = -1;
@@ -456,7 +457,9 @@ void TFicheDownloadVexa::btnConfigurationClick()
     settingsFlowRunning_ = false;
     StatusLine(MessageText(r != 0 ? msg::SettingsFailed : msg::SettingsSent));
     if (r != 0) {
-        const QString access = r == -1 ? PortAccessHint(*port) : QString();
+        const QString access = r != -1 ? QString()
+                               : inUse ? PortInUseText(ResolvePortName(*port))
+                                       : PortAccessHint(*port);
         Boxes().MessageBox(MessageText(msg::SettingsFailed) + (access.isEmpty() ? QString() : QStringLiteral("\n\n") + access));
     } else {
         Boxes().InformationBox(MessageText(msg::SettingsSent));
@@ -466,14 +469,15 @@ void TFicheDownloadVexa::btnConfigurationClick()
 
 int TFicheDownloadVexa::SendSettings(int n) { return SendSettings(QStringLiteral("COM%1").arg(n)); }
 
-int TFicheDownloadVexa::SendSettings(const QString& portName)
+int TFicheDownloadVexa::SendSettings(const QString& portName, bool* inUse)
 {
     ShowWaiting();
     RepaintPending();
-    return ::SendSettings(*ComPort1, portName, FicheConfigVexa->Settings(), [this](const QString& line) {
+    const auto status = [this](const QString& line) {
         StatusLine(line);
         RepaintPending();
-    });
+    };
+    return ::SendSettings(*ComPort1, portName, FicheConfigVexa->Settings(), status, inUse);
 }
 
 void TFicheDownloadVexa::btnExtensionsClick()

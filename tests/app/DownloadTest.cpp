@@ -589,11 +589,17 @@ TEST_F(DownloadCli, APortInUseSaysSo)
     ASSERT_TRUE(sim.Ok()) << sim.Error();
     TBackgroundCli holder({"download", "--port", sim.Port(), "--dest", Dest().string()}, home_.Path());
     ASSERT_TRUE(sim.WaitForRequests("80", 1));
-    const RunResult r = Download(sim.Port());
-    EXPECT_EQ(cli::kDevice, r.exitCode);
-    const std::string inUse = MessageTextIn(kEnglish, msg::PortInUse).arg(QString::fromStdString(sim.Port())).toStdString();
-    EXPECT_NE(std::string::npos, r.err.find("error -1: " + inUse)) << r.err;
-    EXPECT_EQ(1, sim.Requests().size()) << "the second download asked the Vexa nothing";
+    const std::string inUse =
+        "error -1: " + MessageTextIn(kEnglish, msg::PortInUse).arg(QString::fromStdString(sim.Port())).toStdString();
+    const RunResult download = Download(sim.Port());
+    EXPECT_EQ(cli::kDevice, download.exitCode);
+    EXPECT_NE(std::string::npos, download.err.find(inUse)) << download.err;
+    for (const char* command : {"configure", "set-clock"}) {
+        const RunResult r = Cli({command, "--port", sim.Port()});
+        EXPECT_EQ(cli::kDevice, r.exitCode) << command;
+        EXPECT_NE(std::string::npos, r.err.find(inUse)) << command << ": " << r.err;
+    }
+    EXPECT_EQ(1, sim.Requests().size()) << "the others asked the Vexa nothing";
 }
 
 TEST_F(DownloadCli, OtherPortSevenIsTheOnlyOneTried)

@@ -6,6 +6,7 @@
 #include "uQtSerialPort.h"
 #include "uTranslation.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QTextStream>
 
@@ -250,10 +251,21 @@ std::function<void(const QString&)> VerboseLines(const QCommandLineParser& parse
     };
 }
 
-int ReportSettingsResult(int result, bool clock)
+void PrintPortInUse(int result)
+{
+    const QString device = QDir::toNativeSeparators(ResolvePortName(PortOfThisRun()));
+    const QString text = MessageText(msg::PortInUse).arg(device); // before a line is begun: it may throw
+    QTextStream(stderr) << "error " << result << ": " << text << '\n';
+}
+
+int ReportSettingsResult(int result, bool clock, bool portInUse)
 {
     if (result != 0) {
         QTextStream(stderr) << MessageText(clock ? msg::ClockFailed : msg::SettingsFailed) << '\n';
+        if (portInUse) {
+            PrintPortInUse(result);
+            return ExitStatusOfResult(result, clock);
+        }
         const QString text = SettingsResultText(result, clock); // before a line is begun: it may throw
         QTextStream(stderr) << "error " << result << ": " << text << '\n';
         return ExitStatusOfResult(result, clock);
@@ -336,9 +348,11 @@ void PrintJson(const QJsonObject& document)
     QTextStream(stdout) << QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
-QJsonObject ResultJson(int result, const QString& detail, bool clock)
+QJsonObject ResultJson(int result, const QString& detail, bool clock, bool portInUse)
 {
-    QJsonObject error{{"code", result}, {"text", CliResultText(result, clock)}};
+    QJsonObject error{{"code", result},
+                      {"text", portInUse ? QStringLiteral("the port is in use by another program")
+                                         : CliResultText(result, clock)}};
     if (!detail.isEmpty())
         error.insert("detail", detail);
     return error;

@@ -6,7 +6,6 @@
 #include "uCommitTexts.h"
 #include "uContainer.h"
 #include "uMessageCodes.h"
-#include "uQtSerialPort.h"
 #include "uTranslation.h"
 
 #include <QTextStream>
@@ -156,17 +155,12 @@ void TCliReporter::UnreadableKept(int entries, const QString& path)
 
 void TCliReporter::DownloadFailed(int result, const QString& detail, bool portInUse)
 {
-    if (json_) {
-        error_ = ResultJson(result, detail);
-        if (portInUse)
-            error_.insert("text", QStringLiteral("the port is in use by another program"));
-    }
-    if (!portInUse) {
+    if (json_)
+        error_ = ResultJson(result, detail, false, portInUse);
+    if (portInUse)
+        PrintPortInUse(result);
+    else
         PrintResultError(result, detail);
-        return;
-    }
-    const QString text = PortInUseText(ResolvePortName(PortOfThisRun())); // before a line is begun: it may throw
-    QTextStream(stderr) << "error " << result << ": " << text << '\n';
 }
 
 void TCliReporter::AddJson(QJsonObject& document, const TCommitSummary& summary, int exitStatus) const
