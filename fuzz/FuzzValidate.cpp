@@ -31,5 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TNoLog log;
     const int result = ValidateContainer(log, stream);
     FUZZ_CHECK(result == 0 || result == -1);
+    // A file that is not the length it declares is never sound, however whole its entries.
+    const TDeclaredFit fit = DataFileLength({data, size}).Fit();
+    FUZZ_CHECK(result == -1 || fit == TDeclaredFit::Whole || fit == TDeclaredFit::Undeclared);
     return 0;
 }

@@ -56,6 +56,22 @@ void SplitEntry(std::span<const std::uint8_t> data, std::size_t& pos, TContainer
 
 } // namespace
 
+TDeclaredFit TDeclaredLength::Fit() const
+{
+    if (declared == 0)
+        return TDeclaredFit::Undeclared;
+    return content < declared ? TDeclaredFit::Short : content > declared ? TDeclaredFit::Long : TDeclaredFit::Whole;
+}
+
+TDeclaredLength DataFileLength(std::span<const std::uint8_t> data)
+{
+    if (data.empty() || data[0] != container::kDataFileTag)
+        return {};
+    std::size_t pos = 1;
+    const std::uint32_t declared = ReadContainerLength(data, pos);
+    return {declared, data.size() - pos};
+}
+
 std::uint32_t ReadContainerLength(std::span<const std::uint8_t> data, std::size_t& pos)
 {
     const auto next = [&]() -> std::uint8_t { return pos < data.size() ? data[pos++] : 0; };
@@ -83,6 +99,7 @@ TContainerSplit SplitContainer(std::span<const std::uint8_t> data)
     const std::uint32_t declared = ReadContainerLength(data, pos);
     split = SplitEntries(data, pos);
     split.declaredLength = declared;
+    split.entriesOffset = pos;
     return split;
 }
 

@@ -2,7 +2,8 @@
 // The Vexa's data file, split into its raw pieces without reading them.
 //
 //   F0h len   data file: the entries, one after the other, up to the end of
-//             the received data (its length ends nothing)
+//             the received data (its length ends nothing, but a file shorter
+//             than it is cut; 0 declares no length)
 //   F1h L     entry: parts until the position has advanced by at least L
 //             bytes since the first part began (the last part may run past L)
 //   Axh len   part: x is the part number
@@ -76,14 +77,34 @@ struct TContainerEntry {
     std::size_t end = 0;            // where the walk went on after this entry
 };
 
+// How the data file's size compares with its outer length.
+enum class TDeclaredFit {
+    Undeclared,  // an outer length of 0: the data's end alone ends the file
+    Whole,       // exactly as long as declared
+    Short,       // ends before its declared end: what came after is missing
+    Long,        // goes on past its declared end
+};
+
+// The outer length against the bytes after it.
+struct TDeclaredLength {
+    std::uint32_t declared = 0;  // the outer length; 0 declares none
+    std::uint64_t content = 0;   // the bytes after it
+    TDeclaredFit Fit() const;
+};
+
 struct TContainerSplit {
     std::size_t size = 0;           // bytes in the data file
-    std::uint32_t declaredLength = 0;  // the outer length (only shown)
+    std::uint32_t declaredLength = 0;  // the outer length
+    std::size_t entriesOffset = 0;  // where the outer length ends and the entries begin
     std::vector<TContainerEntry> entries;
     // NoDataFileTag (no entries then) or NoEntryTag after the entries;
     // None when the entries took the data to its end.
     TSplitStop stop = TSplitStop::None;
     std::size_t stopOffset = 0;
+
+    // The outer length ends nothing in the walk, but a file that does not
+    // match it is not the whole file the Vexa declared.
+    TDeclaredLength Length() const { return {declaredLength, size > entriesOffset ? size - entriesOffset : 0}; }
 };
 
 // Splits the whole data file. The pieces are views into data, which must
@@ -92,6 +113,10 @@ TContainerSplit SplitContainer(std::span<const std::uint8_t> data);
 // The walk of the entries alone, from pos (a reader that gave up on an entry
 // half-way goes on from where it stood).
 TContainerSplit SplitEntries(std::span<const std::uint8_t> data, std::size_t pos);
+
+// The data file against its outer length, from its header alone (a file
+// that does not start with F0h declares none).
+TDeclaredLength DataFileLength(std::span<const std::uint8_t> data);
 
 // The outer length as a first block declares it, in the link's 32-bit count:
 // 0 when the block does not start with F0h; bytes beyond the block count as

@@ -75,18 +75,34 @@ TStoreSummary TArchiveStore::StoreContainer(TMemoryStream& stream)
 
     // Looked up once: a data file may hold thousands of entries.
     const QString entryText = MessageText(msg::StatusEntry);
+    bool walked = true;
     for (const TContainerEntry& entry : split.entries) {
         reporter_.StatusLine(entryText + QString::number(entry.length));
         ++summary_.entries;
         ++entryNumber_;
         StoreEntry(entry, data.size());
         // The rest of the data is that part's own bytes: no tags to read there.
-        if (entry.stop == TSplitStop::PartPastEnd)
-            return summary_;
+        if (entry.stop == TSplitStop::PartPastEnd) {
+            walked = false;
+            break;
+        }
     }
-    if (split.stop == TSplitStop::NoEntryTag) {
+    if (walked && split.stop == TSplitStop::NoEntryTag) {
         reporter_.InformationBox(MessageText(msg::NoF1Tag));
         Unsafe();
+    }
+    // What a cut file lacks is nowhere in it: it cannot be called stored.
+    const TDeclaredLength length = split.Length();
+    switch (length.Fit()) {
+    case TDeclaredFit::Short:
+        reporter_.InformationBox(MessageText(msg::DataFileCutShort).arg(length.content).arg(length.declared));
+        Unsafe();
+        break;
+    case TDeclaredFit::Long:
+        reporter_.InformationBox(MessageText(msg::DataFileLonger).arg(length.content - length.declared));
+        break;
+    case TDeclaredFit::Undeclared:
+    case TDeclaredFit::Whole: break;
     }
     return summary_;
 }

@@ -33,11 +33,14 @@ QString EntryNoteText(const TEntryNote& note)
     return {};
 }
 
-QString KeptText(TKeptIn where, const QString& path)
+QString KeptText(TKeptIn where, const QString& path, bool allArchived)
 {
     switch (where) {
     case TKeptIn::Vexa: return MessageText(msg::KeptInVexa);
-    case TKeptIn::Downloads: return TextWithPath(MessageText(msg::KeptInDownloads), path);
+    case TKeptIn::Downloads:
+        return TextWithPath(MessageText(allArchived ? msg::DataFileKeptHere : msg::KeptInDownloads), path);
+    case TKeptIn::SpoolStored:
+        return TextWithPath(MessageText(allArchived ? msg::StoredKeptInSpool : msg::KeptInDownloads), path);
     case TKeptIn::SourceFile: return TextWithPath(MessageText(msg::KeptInSourceFile), path);
     case TKeptIn::Spool: return SpoolKeptText(path);
     }
@@ -53,6 +56,8 @@ QString EndNotConfirmedText(std::uint8_t endCommand)
 
 QString UnreadableKeptText(int entries, const QString& path)
 {
+    if (path.isEmpty())
+        return MessageText(msg::UnreadableNotKept).arg(entries);
     return MessageText(msg::UnreadableKept).arg(entries).arg(QDir::toNativeSeparators(path));
 }
 
@@ -67,10 +72,13 @@ QString CommitSummaryText(const TCommitSummary& summary)
                      .arg(store.skippedIdentical)
                      .arg(store.failed);
     if (store.notArchived > 0) {
-        const int where = !summary.spoolCopy.isEmpty() ? msg::SummaryLeftInSpool
-                          : !summary.keptCopy.isEmpty() ? msg::SummaryLeftInDownloads
-                          : summary.fromVexa            ? msg::SummaryLeftInVexa
-                                                        : msg::SummaryLeftInFile;
+        int where = msg::SummaryLeftInFile;
+        if (!summary.spoolCopy.isEmpty())
+            where = msg::SummaryLeftInSpool;
+        else if (!summary.keptCopy.isEmpty() && !summary.keptBesideSpool)
+            where = msg::SummaryLeftInDownloads;
+        else if (summary.fromVexa && summary.keptCopy.isEmpty())
+            where = msg::SummaryLeftInVexa;
         sentences << MessageText(where).arg(store.notArchived);
     }
     if (summary.fromVexa) {
@@ -80,7 +88,7 @@ QString CommitSummaryText(const TCommitSummary& summary)
             sentences << MessageText(msg::SummaryKeepNotConfirmed);
         else
             sentences << MessageText(msg::SummaryVexaKeeps);
-    } else if (summary.spoolCopy.isEmpty() && !summary.keptCopy.isEmpty()) {
+    } else if (summary.spoolCopy.isEmpty() && !summary.keptCopy.isEmpty() && !summary.keptBesideSpool) {
         sentences << MessageText(msg::SummaryMovedToDownloads);
     }
     if (!summary.spoolCopy.isEmpty())
@@ -88,10 +96,15 @@ QString CommitSummaryText(const TCommitSummary& summary)
     return sentences.join(QLatin1Char(' '));
 }
 
-QString PortAccessDeniedText(const QString& device)
+QString PortAccessDeniedText(const QString& device, const QString& group)
 {
     QString user = qEnvironmentVariable("USER");
     if (user.isEmpty())
         user = QStringLiteral("$USER");
-    return MessageText(msg::PortAccessDenied).arg(QDir::toNativeSeparators(device), user);
+    return MessageText(msg::PortAccessDenied).arg(QDir::toNativeSeparators(device), user, group);
+}
+
+QString PortInUseText(const QString& device)
+{
+    return MessageText(msg::PortInUse).arg(QDir::toNativeSeparators(device));
 }

@@ -12,11 +12,13 @@ QString TextWithPath(const QString& text, const QString& path);
 
 // "Entry 3 (offset 1234) was not archived: ..."
 QString EntryNoteText(const TEntryNote& note);
-// Where the data file stays (empty for the spool: its warning says it).
-QString KeptText(TKeptIn where, const QString& path);
+// Where the data file stays; allArchived: no entry of it was left without
+// an archive, so the copy holds nothing that is not archived.
+QString KeptText(TKeptIn where, const QString& path, bool allArchived);
 // The safety copy of a download not completely stored.
 QString SpoolKeptText(const QString& path);
 QString EndNotConfirmedText(std::uint8_t endCommand);
+// path empty: no copy could be kept.
 QString UnreadableKeptText(int entries, const QString& path);
 
 // One line on what became of a download or a stored data file: the archives
@@ -25,6 +27,7 @@ QString UnreadableKeptText(int entries, const QString& path);
 // is kept. A download that stored nothing is its result's text.
 QString CommitSummaryText(const TCommitSummary& summary);
 
-// The way into the group that may open serial devices, for a user refused
-// the device (its path).
-QString PortAccessDeniedText(const QString& device);
+// The way into the device's group, for a user refused the device (its path).
+QString PortAccessDeniedText(const QString& device, const QString& group);
+// A port that another program holds.
+QString PortInUseText(const QString& device);

@@ -100,6 +100,19 @@ QString PartPastEndText(const TContainerPart& part, std::size_t dataSize)
                                       .what());
 }
 
+QString DeclaredFitText(const TDeclaredLength& length)
+{
+    const QString sizes =
+        QStringLiteral("%1 bytes after the outer length, which declares %2").arg(length.content).arg(length.declared);
+    switch (length.Fit()) {
+    case TDeclaredFit::Short: return QStringLiteral("the data file is cut short: ") + sizes;
+    case TDeclaredFit::Long: return QStringLiteral("the data file is longer than declared: ") + sizes;
+    case TDeclaredFit::Undeclared:
+    case TDeclaredFit::Whole: break;
+    }
+    return {};
+}
+
 QString PartLine(const TContainerPart& part)
 {
     return QStringLiteral("PRT ") + QString::number(part.Number()) + QStringLiteral(" : ") + Decimal(part.length);
@@ -114,6 +127,7 @@ int ValidateContainer(IDebugLog& log, TMemoryStream& stream)
         return -1;
     }
     log.DebugLog(QStringLiteral("F0 : ") + Decimal(split.declaredLength));
+    const QString misfit = DeclaredFitText(split.Length());
 
     int result = 0;
     // Looked up once: a data file may hold thousands of entries.
@@ -137,7 +151,12 @@ int ValidateContainer(IDebugLog& log, TMemoryStream& stream)
         }
         if (split.stop == TSplitStop::NoEntryTag) {
             log.DebugLog(MessageText(msg::NoF1Tag));
-            return -1;
+            result = -1;
+        }
+        // Every entry may be sound and the file still not the one declared.
+        if (!misfit.isEmpty()) {
+            log.DebugLog(misfit);
+            result = -1;
         }
         return result;
     }

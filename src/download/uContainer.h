@@ -20,6 +20,9 @@ public:
 
 // The diagnostic line of a part: "PRT n : length".
 QString PartLine(const TContainerPart& part);
+// Why a data file is not as long as its outer length declares; empty when it
+// is, or declares none.
+QString DeclaredFitText(const TDeclaredLength& length);
 // Why a part that runs past the end of the data cannot be read.
 QString PartPastEndText(const TContainerPart& part, std::size_t dataSize);
 
@@ -30,6 +33,7 @@ QString PartPastEndText(const TContainerPart& part, std::size_t dataSize);
 std::map<std::size_t, QString> FindUnreadableEntries(std::span<const std::uint8_t> data);
 
 // The worker's pass: walks the whole container, loading every card image with
-// the full card reader and every VU overview with the overview reader.
-// Returns 0 when all of it is sound, -1 otherwise.
+// the full card reader and every VU overview with the overview reader, and
+// holds the data against its declared length. Returns 0 when all of it is
+// sound, -1 otherwise.
 int ValidateContainer(IDebugLog& log, TMemoryStream& stream);

@@ -115,11 +115,17 @@ namespace {
 // Opens the port, runs the flow's exchanges on it and closes it on every way
 // out; a failed write or a lost line ends the flow with -1.
 template <class Exchanges>
-int OnPort(ISerialPort& port, const QString& portName, Exchanges exchanges)
+int OnPort(ISerialPort& port, const QString& portName, bool* inUse, Exchanges exchanges)
 {
     TPortGuard guard(port);
+    if (inUse)
+        *inUse = false;
     try {
         guard.Open(portName.toStdString());
+    } catch (const EPortInUse&) {
+        if (inUse)
+            *inUse = true;
+        return kResultBadFrame;
     } catch (const std::exception&) {
         return kResultBadFrame;
     }
@@ -146,9 +152,10 @@ int Greet(int (*handshake)(ISerialPort&, std::uint16_t&, std::uint16_t&), ISeria
 
 } // namespace
 
-int SendSettings(ISerialPort& port, const QString& portName, const TVexaSettings& settings, const TFlowStatus& status)
+int SendSettings(ISerialPort& port, const QString& portName, const TVexaSettings& settings, const TFlowStatus& status,
+                 bool* inUse)
 {
-    return OnPort(port, portName, [&] {
+    return OnPort(port, portName, inUse, [&] {
         if (const int hello = Greet(ConfigurationHandshake, port, status); hello != kResultOk)
             return hello;
         const int written = WriteSettings(settings.vexaLanguage, settings.mode, settings.activities, settings.events,
@@ -162,9 +169,9 @@ int SendSettings(ISerialPort& port, const QString& portName, const TVexaSettings
 }
 
 int SendClock(ISerialPort& port, const QString& portName, const QDateTime& localMoment, bool useDeviceClock,
-              const TFlowStatus& status)
+              const TFlowStatus& status, bool* inUse)
 {
-    return OnPort(port, portName, [&] {
+    return OnPort(port, portName, inUse, [&] {
         if (const int hello = Greet(ClockHandshake, port, status); hello != kResultOk)
             return hello;
         int result = WriteClock(ToVexa(localMoment), useDeviceClock, port);

@@ -60,12 +60,13 @@ using TFlowStatus = std::function<void(const QString& line)>;
 // Opens the port under portName, then 70h, 71h with the 12-byte payload and,
 // when that succeeded, 72h (whose code is not examined). Returns 0 or the
 // failing code; -1 when the port cannot be opened or fails during an
-// exchange. The port is closed on every way out.
+// exchange (inUse, when given, tells whether another program holds it).
+// The port is closed on every way out.
 int SendSettings(ISerialPort& port, const QString& portName, const TVexaSettings& settings,
-                 const TFlowStatus& status = {});
+                 const TFlowStatus& status = {}, bool* inUse = nullptr);
 
 // Opens the port under portName, then 67h, 71h with the 6-byte payload from
 // localMoment (seconds dropped) and 72h whatever the write gave. Returns 0,
 // the write's code, or 72h's code when that failed; -1 as above.
 int SendClock(ISerialPort& port, const QString& portName, const QDateTime& localMoment, bool useDeviceClock,
-              const TFlowStatus& status = {});
+              const TFlowStatus& status = {}, bool* inUse = nullptr);

@@ -7,14 +7,18 @@
 namespace {
 
 // A file that failed the check is stored only when its fault is confined to
-// images that cannot be read: a broken container is refused whole, as the
-// check refused it, and the Vexa keeps it.
+// images that cannot be read: a broken container, or one that is not the
+// length it declares, is refused whole, as the check refused it, and the
+// Vexa keeps it.
 bool OnlyImagesUnreadable(std::span<const std::uint8_t> data, const std::map<std::size_t, QString>& unreadable)
 {
     if (unreadable.empty())
         return false;
     const TContainerSplit split = SplitContainer(data);
     if (split.stop != TSplitStop::None)
+        return false;
+    const TDeclaredFit fit = split.Length().Fit();
+    if (fit != TDeclaredFit::Whole && fit != TDeclaredFit::Undeclared)
         return false;
     for (const TContainerEntry& entry : split.entries)
         if (entry.stop != TSplitStop::None || entry.length == 0)
@@ -34,6 +38,12 @@ TCommitSummary CommitDownload(TDownloadOutcome& outcome, const TCommitOptions& o
     summary.fromVexa = fromVexa;
     summary.endCommand = outcome.endCommand;
     summary.endConfirmed = outcome.endConfirmed;
+    QString failureDetail = outcome.portError;
+    if (outcome.data) {
+        summary.length = DataFileLength(outcome.data->Bytes());
+        if (failureDetail.isEmpty())
+            failureDetail = DeclaredFitText(*summary.length);
+    }
     TStoreOptions store = options.store;
     if (outcome.data && !outcome.checked) {
         store.unreadable = FindUnreadableEntries(outcome.data->Bytes());
@@ -56,17 +66,32 @@ TCommitSummary CommitDownload(TDownloadOutcome& outcome, const TCommitOptions& o
             summary.store.allSafe = false;
         }
     }
-    const bool leftOut = summary.store.notArchived > 0 || summary.unreadable > 0;
+    // Archives that failed count too: their bytes are only where the data file is.
+    const bool leftOut = outcome.data && (summary.store.notArchived > 0 || summary.unreadable > 0 ||
+                                          summary.store.failed > 0 || !summary.stored);
 
     if (!outcome.spoolFile.isEmpty()) {
         // A copy the Vexa may have deleted: kept for good once every entry is
         // safe, kept in the spool for another try while not.
-        TSpoolWrite moved;
-        if (summary.stored && summary.store.allSafe)
-            moved = MoveToDownloads(outcome.spoolFile, options.downloadsDirectory);
-        if (moved.ok) {
-            summary.keptCopy = moved.path;
-            reporter.DataFileKept(TKeptIn::Downloads, moved.path);
+        if (summary.stored && summary.store.allSafe) {
+            const TSpoolWrite moved = MoveToDownloads(outcome.spoolFile, options.downloadsDirectory);
+            if (moved.ok) {
+                summary.keptCopy = moved.path;
+                reporter.DataFileKept(TKeptIn::Downloads, moved.path);
+            } else {
+                // Stored all the same: it must not wait in the spool as if not.
+                summary.keepError = moved.error;
+                reporter.KeepFailed(moved.error);
+                const TSpoolWrite aside = SetAsideStored(outcome.spoolFile);
+                if (aside.ok) {
+                    summary.keptCopy = aside.path;
+                    summary.keptBesideSpool = true;
+                    reporter.DataFileKept(TKeptIn::SpoolStored, aside.path);
+                } else {
+                    summary.spoolCopy = outcome.spoolFile;
+                    reporter.DataFileKept(TKeptIn::Spool, outcome.spoolFile);
+                }
+            }
         } else {
             summary.spoolCopy = outcome.spoolFile;
             reporter.DataFileKept(TKeptIn::Spool, outcome.spoolFile);
@@ -79,7 +104,8 @@ TCommitSummary CommitDownload(TDownloadOutcome& outcome, const TCommitOptions& o
             summary.keptCopy = kept.path;
             reporter.DataFileKept(TKeptIn::Downloads, kept.path);
         } else {
-            reporter.MessageBox(kept.error);
+            summary.keepError = kept.error;
+            reporter.KeepFailed(kept.error);
         }
     } else if (leftOut) {
         reporter.DataFileKept(fromVexa ? TKeptIn::Vexa : TKeptIn::SourceFile, outcome.sourceFile);
@@ -92,6 +118,6 @@ TCommitSummary CommitDownload(TDownloadOutcome& outcome, const TCommitOptions& o
     else if (outcome.data && outcome.endCommand != 0 && !outcome.endConfirmed)
         reporter.EndNotConfirmed(outcome.endCommand, outcome.result);
     else if (outcome.result != 0 && fromVexa)
-        reporter.DownloadFailed(outcome.result, outcome.portError);
+        reporter.DownloadFailed(outcome.result, failureDetail, outcome.portInUse);
     return summary;
 }

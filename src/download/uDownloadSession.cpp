@@ -1,6 +1,7 @@
 #include "uDownloadSession.h"
 
 #include "uArdoVexa.h"
+#include "uContainerSplit.h"
 
 #include <exception>
 
@@ -86,6 +87,7 @@ void TDownloadSession::ReportProgress(std::int32_t total, std::int32_t received,
 int TDownloadSession::DownloadFromPort(const std::string& name)
 {
     portError_.clear();
+    portInUse_ = false;
     silentOpen_ = false;
     wholeFile_ = false;
     checked_ = false;
@@ -93,6 +95,7 @@ int TDownloadSession::DownloadFromPort(const std::string& name)
     endConfirmed_ = false;
     auto failed = [&](const std::exception& e) {
         portError_ = e.what();
+        portInUse_ = dynamic_cast<const EPortInUse*>(&e) != nullptr;
         Log(name + ": " + portError_);
         return kResultBadFrame;
     };
@@ -128,17 +131,27 @@ int TDownloadSession::ReadAndFinish()
     });
     if (Cancelled())
         return kResultCancelled;
-    if (read != kResultEndOfFile) {
-        // Whatever went wrong, the Vexa must keep the only copy; the read's
-        // code is what the user is told, whatever becomes of this request.
+    const auto keepInVexa = [this] {
+        // The Vexa must keep the only copy; the read's outcome is what the
+        // user is told, whatever becomes of this request.
         try {
             FinishAndKeep(port_);
         } catch (const std::exception& e) {
             Log(e.what());
         }
+    };
+    if (read != kResultEndOfFile) {
+        keepInVexa();
         return read;
     }
     wholeFile_ = true;
+    // The Vexa said its file ended, but short of the length it declared:
+    // whatever it did not send must stay in it, however sound the rest.
+    if (DataFileLength(data_->Bytes()).Fit() == TDeclaredFit::Short) {
+        Log("the data file ends before the length it declares");
+        keepInVexa();
+        return kResultBadDataFile;
+    }
 
     bool valid = false;
     try {

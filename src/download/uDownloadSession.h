@@ -10,7 +10,9 @@
 //    check and was made durable; a durable copy that cannot be written
 //    turns it into FinishAndKeep (SpoolError says why).
 //  - A read that ended in anything but the normal end never deletes:
-//    FinishAndKeep, and the result is the read's code.
+//    FinishAndKeep, and the result is the read's code. A file that ended
+//    normally but short of its declared length is damaged: FinishAndKeep,
+//    -8.
 //  - A file that failed the check gets no end command: the Vexa keeps it.
 //  - A Cancel after the end command has gone out is ignored.
 //  - A serial port failure during an exchange ends the port's run with -1.
@@ -97,6 +99,8 @@ public:
     // The port's own reason when the last port tried failed on the port
     // itself (not opened, write failed, line lost).
     const std::string& PortError() const { return portError_; }
+    // That failure was another program holding the port.
+    bool PortInUse() const { return portInUse_; }
 
 private:
     enum class State { Running, Cancelled, Committed };
@@ -121,6 +125,7 @@ private:
     std::string spoolFile_;
     std::string spoolError_;
     std::string portError_;
+    bool portInUse_ = false;
     bool silentOpen_ = false;  // the last port's Vexa did not answer the open command
     bool wholeFile_ = false;   // the last port's read ended normally
     bool checked_ = false;

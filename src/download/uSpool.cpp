@@ -11,6 +11,7 @@ namespace {
 
 const QString kPrefix = QStringLiteral("download-");
 const QString kSuffix = QStringLiteral(".vexa");
+const QString kStoredPrefix = QStringLiteral("stored-");
 
 } // namespace
 
@@ -109,6 +110,30 @@ TSpoolWrite MoveToDownloads(const QString& spoolFile, const QString& downloads)
         }
     }
     result.error = QStringLiteral("every name for %1 is taken in %2").arg(from.fileName(), downloads);
+    return result;
+}
+
+TSpoolWrite SetAsideStored(const QString& spoolFile)
+{
+    TSpoolWrite result;
+    const QFileInfo from(spoolFile);
+    const QDir dir = from.absoluteDir();
+    for (int n = 1; n <= 99; ++n) {
+        const QString name = kStoredPrefix + (n == 1 ? from.fileName() : NumberedArchiveName(from.fileName(), n));
+        bool moved = false;
+        switch (PlaceNoReplace(from.absoluteFilePath(), dir.filePath(name), moved, result.error)) {
+        case TPlace::Placed:
+            if (!moved)
+                QFile::remove(from.absoluteFilePath());
+            SyncDirectory(dir.absolutePath());
+            result.ok = true;
+            result.path = dir.filePath(name);
+            return result;
+        case TPlace::Taken: continue;
+        case TPlace::Error: return result;
+        }
+    }
+    result.error = QStringLiteral("every name for %1 is taken in %2").arg(from.fileName(), dir.absolutePath());
     return result;
 }
 

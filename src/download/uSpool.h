@@ -4,8 +4,11 @@
 //
 //   spool/      a durable copy written before the Vexa is told it may delete
 //               its own; it stays until every entry of it is safe in the
-//               destination. Whatever is found here at start-up is a download
-//               that was never stored, and can be stored again from its file.
+//               destination. Whatever is found here at start-up under its
+//               spool name is a download that was never stored, and can be
+//               stored again from its file. A copy stored completely that
+//               the downloads folder cannot take stays here, renamed
+//               "stored-...", and is no longer a leftover.
 //   downloads/  every data file the Vexa was told to delete, moved here from
 //               the spool once stored, and every data file that could not be
 //               read in full. Nothing here is ever removed by the program.
@@ -46,6 +49,11 @@ bool RemoveSpool(const QString& path);
 // When the folder holds the same bytes already, the spool file is removed
 // instead and path names the file that was there.
 TSpoolWrite MoveToDownloads(const QString& spoolFile, const QString& downloads = DefaultDownloadsDirectory());
+
+// Renames a spool file whose every entry is stored, when the downloads
+// folder cannot take it, so that it stays beside the spool without being
+// taken for a download still to store.
+TSpoolWrite SetAsideStored(const QString& spoolFile);
 
 // Keeps a data file in the downloads folder, written as WriteSpool writes,
 // unless the folder holds the same bytes already (path then names that file).

@@ -75,6 +75,7 @@ TDownloadOutcome TThreadDownload::TakeOutcome()
     outcome.spoolFile = SpoolFile();
     outcome.spoolError = SpoolError();
     outcome.portError = PortError();
+    outcome.portInUse = session_.PortInUse();
     return outcome;
 }
 

@@ -138,6 +138,13 @@ constexpr int ResultEmptyBlocks = 956;      // -113
 constexpr int ClockSent = 957;
 constexpr int ClockFailed = 958;
 constexpr int ClockRefused74 = 959;         // -110 of a clock write
+constexpr int DataFileCutShort = 960;       // %1 the bytes after the outer length, %2 the bytes it declares
+constexpr int DataFileLonger = 961;         // %1 the bytes past the declared length
+constexpr int KeepFailed = 962;             // the downloads folder cannot take the data file; %1 why
+constexpr int UnreadableNotKept = 963;      // as UnreadableKept, with no copy kept; %1 how many entries
+constexpr int StoredKeptInSpool = 964;      // %1 the spool file, every entry stored
+constexpr int DeletedAnywayNotConfirmed = 965; // %1 the kept data file
+constexpr int PortInUse = 966;              // %1 the device
 
 // The main window's account of a download, its port choice and its offers
 // (1000 and up).
@@ -172,7 +179,7 @@ constexpr int OpenFolder = 1022;
 // The port choice.
 constexpr int PortDevice = 1023;             // the entry for a serial device by its path
 constexpr int PortDevicePlaceholder = 1024;
-constexpr int PortAccessDenied = 1025;       // %1 the device, %2 the user's login name
+constexpr int PortAccessDenied = 1025;       // %1 the device, %2 the user's login name, %3 its group
 // A safety copy not completely stored, offered for storing.
 constexpr int StoreLeftoverQuestion = 1026;  // %1 the destination
 constexpr int StoreNowButton = 1027;
@@ -410,7 +417,8 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     NotArchivedUnreadable, KindVuDownload, KindCardImage, KindCardImageViaVu, KeptInDownloads, KeptInVexa,
     KeptInSourceFile, DeleteNotConfirmed, KeepNotConfirmed, UnreadableKept, DeleteAnywayQuestion,
     DeleteAnywayButton, KeepInVexaButton, DeletedAnyway, DeleteAnywayMismatch, ResultDataFileTooLong,
-    ResultEmptyBlocks, ClockSent, ClockFailed, ClockRefused74,
+    ResultEmptyBlocks, ClockSent, ClockFailed, ClockRefused74, DataFileCutShort, DataFileLonger, KeepFailed,
+    UnreadableNotKept, StoredKeptInSpool, DeletedAnywayNotConfirmed, PortInUse,
 
     StatusWaiting, StatusBlock, StatusBlockOfUnknown, StatusChecking, StatusStoring, SummaryArchives,
     SummaryLeftInDownloads, SummaryLeftInVexa, SummaryLeftInFile, SummaryLeftInSpool, SummaryVexaDeleted,

@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <vector>
 
 #ifndef Q_OS_WIN
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -74,6 +77,33 @@ bool PortAccessDenied(const QString& name)
     const QByteArray device = QFile::encodeName(ResolvePortName(name));
     return !device.isEmpty() && ::access(device.constData(), F_OK) == 0 &&
            ::access(device.constData(), R_OK | W_OK) != 0 && errno == EACCES;
+#endif
+}
+
+QString DeviceGroup(const QString& name)
+{
+#ifdef Q_OS_WIN
+    (void)name;
+    return {};
+#else
+    const QByteArray device = QFile::encodeName(ResolvePortName(name));
+    struct stat st {};
+    if (device.isEmpty() || ::stat(device.constData(), &st) != 0)
+        return {};
+    constexpr mode_t kReadWrite = S_IRGRP | S_IWGRP;
+    if ((st.st_mode & kReadWrite) != kReadWrite || st.st_gid == 0)
+        return {};
+    const long hint = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 4096);
+    group entry {};
+    group* found = nullptr;
+    int rc = 0;
+    while ((rc = ::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (std::size_t{1} << 20))
+        buffer.resize(buffer.size() * 2);
+    if (rc != 0 || !found || !found->gr_name)
+        return {};
+    return QString::fromLocal8Bit(found->gr_name);
 #endif
 }
 
@@ -196,8 +226,15 @@ void TQtSerialPort::Open()
         port_->setParity(QSerialPort::NoParity);
         port_->setStopBits(QSerialPort::OneStop);
         port_->setFlowControl(QSerialPort::NoFlowControl);
-        if (!port_->open(QIODevice::ReadWrite))
-            throw ESerialPort(Text(device + QStringLiteral(": ") + port_->errorString()));
+        if (!port_->open(QIODevice::ReadWrite)) {
+            const QString reason = device + QStringLiteral(": ") + port_->errorString();
+            // Another program's lock file or exclusive open comes back as a
+            // permission error; a user the device admits is not refused for
+            // want of permission.
+            if (port_->error() == QSerialPort::PermissionError && !PortAccessDenied(device))
+                throw EPortInUse(Text(reason + QStringLiteral(" (in use by another program)")));
+            throw ESerialPort(Text(reason));
+        }
         // A pseudo-terminal has no modem lines: that is no reason to fail.
         auto lineOn = [&](bool ok) {
             if (ok)

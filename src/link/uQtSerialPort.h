@@ -36,6 +36,10 @@ QList<TDetectedPort> DetectedSerialPorts();
 // Whether the port (COMn or a device path) exists but this user may not open
 // it (EACCES): on Linux, a user outside the group that owns serial devices.
 bool PortAccessDenied(const QString& name);
+// The group whose members may read and write the port's device, by name;
+// empty when its group may not (joining it would not help) or is the
+// superuser's.
+QString DeviceGroup(const QString& name);
 
 class TQtSerialPort : public ISerialPort {
 public:
@@ -47,7 +51,8 @@ public:
     void SetName(const std::string& name) override;
     std::string Name() const override;
     // 57600 baud, 8N1, no flow control, DTR and RTS on.  Throws ESerialPort
-    // with the device and the system's reason.
+    // with the device and the system's reason (EPortInUse when another
+    // program holds the port).
     void Open() override;
     void Close() override;
     bool IsOpen() const override;

@@ -14,6 +14,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Raised by Open when another program holds the port.
+class EPortInUse : public ESerialPort {
+public:
+    using ESerialPort::ESerialPort;
+};
+
 class ISerialPort {
 public:
     using ReceiveHandler = std::function<void(std::span<const std::uint8_t>)>;

@@ -1,10 +1,12 @@
 #include "uFicConfigVexaDateTime.h"
 
 #include "uBoxes.h"
+#include "uCommitTexts.h"
 #include "uDeviceFlows.h"
 #include "uFormSupport.h"
 #include "uLocalization.h"
 #include "uMessageCodes.h"
+#include "uQtSerialPort.h"
 #include "uSerialPort.h"
 #include "uTranslation.h"
 #include "uWrapCheckBox.h"
@@ -107,7 +109,7 @@ QDateTime TFicheConfigVexaDateTime::Moment() const
     return QDateTime(DateTimePicker1->date(), DateTimePicker2->time());
 }
 
-int TFicheConfigVexaDateTime::SendClock()
+int TFicheConfigVexaDateTime::SendClock(bool* inUse)
 {
     if (!Port)
         return -1;
@@ -115,7 +117,8 @@ int TFicheConfigVexaDateTime::SendClock()
                        [](const QString& line) {
                            qCInfo(lcStatus).noquote() << line;
                            RepaintPending();
-                       });
+                       },
+                       inUse);
 }
 
 void TFicheConfigVexaDateTime::BitBtn1Click()
@@ -124,17 +127,21 @@ void TFicheConfigVexaDateTime::BitBtn1Click()
     {
         TButtonsOff off(*BitBtn1, *BitBtn2);
         int r = -1;
+        bool inUse = false;
         {
             // No hourglass over the box that waits for the user.
             TWaitCursor wait;
             try {
-                r = SendClock();
+                r = SendClock(&inUse);
             } catch (const std::exception& e) {
                 qCWarning(lcStatus).noquote() << e.what();
                 r = -1;
             }
         }
-        const QString access = r == -1 && Port ? PortAccessHint(QString::fromStdString(Port->Name())) : QString();
+        const QString name = Port ? QString::fromStdString(Port->Name()) : QString();
+        const QString access = r != -1 || !Port ? QString()
+                               : inUse          ? PortInUseText(ResolvePortName(name))
+                                                : PortAccessHint(name);
         if (r != 0)
             Boxes().ErrorBox(MessageText(msg::ClockFailed) + QStringLiteral("\n") +
                              (access.isEmpty() ? SettingsResultText(r, true) : access));

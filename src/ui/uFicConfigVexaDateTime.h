@@ -23,7 +23,8 @@ public:
     void SaveClockSetting();
     // The date of the date picker at the time of day of the time picker.
     QDateTime Moment() const;
-    int SendClock();
+    // inUse, when given: another program held the port.
+    int SendClock(bool* inUse = nullptr);
 
     QDateEdit* DateTimePicker1;
     QTimeEdit* DateTimePicker2;

@@ -72,7 +72,8 @@ public:
                          QString& directory);
     void SaveDestination(const QString& directory);
     int SendSettings(int n);
-    int SendSettings(const QString& portName);
+    // inUse, when given: another program held the port.
+    int SendSettings(const QString& portName, bool* inUse = nullptr);
     // Shows text in the status line (and logs it).
     void StatusLine(const QString& text);
     // Paints flag index of ImageList1 into rect on the list's background.
@@ -172,9 +173,10 @@ private:
     // Starts the worker on port; with confirmedCopy, the run that lets the
     // Vexa delete a data file kept in the downloads folder.
     void StartWorker(const QString& port, bool keepData, const QString& confirmedCopy);
-    // The box for a port that failed: the reason, and the way to the group
-    // dialout when the user may not open the device.
-    QString PortFailureText(const QString& text, const QString& port) const;
+    // The box of a failed download on the port of this run: a port in use,
+    // the way into the device's group when the user may not open it, or the
+    // result's text.
+    QString FailureText(int result, bool portInUse) const;
     // The commit's options: the destination, the names, the spool and downloads folders.
     TCommitOptions CommitOptions() const;
     // Shows the account's summary and lets its list be opened.

@@ -73,18 +73,23 @@ public:
     }
     void DataFileKept(TKeptIn where, const QString& path) override
     {
-        // After a download stored in full, its copy in the downloads folder
-        // holds nothing that is not archived: only where it is.
-        if (where == TKeptIn::Downloads && entriesLeftOut_ == 0)
-            Note([path] { return TextWithPath(MessageText(msg::DataFileKeptHere), path); });
-        else
-            Note([where, path] { return KeptText(where, path); });
+        const bool allArchived = entriesLeftOut_ == 0;
+        Note([where, path, allArchived] { return KeptText(where, path, allArchived); });
         if (where == TKeptIn::Spool)
             spoolLeft = path;
+        // Not where the user looks for it: said at once, with why.
+        if (where == TKeptIn::SpoolStored)
+            Boxes().InformationBox(MessageText(msg::KeepFailed).arg(keepError_) + QStringLiteral("\n\n") +
+                                   KeptText(where, path, allArchived));
     }
     void SpoolFailed(const QString& reason) override
     {
         Boxes().InformationBox(MessageText(msg::SpoolFailed).arg(reason));
+    }
+    void KeepFailed(const QString& reason) override
+    {
+        keepError_ = reason;
+        Note([reason] { return MessageText(msg::KeepFailed).arg(reason); });
     }
     void EndNotConfirmed(std::uint8_t endCommand, int) override
     {
@@ -93,16 +98,20 @@ public:
     void UnreadableKept(int entries, const QString& path) override
     {
         unreadable = UnreadableKeptText(entries, path);
+        if (path.isEmpty() && !keepError_.isEmpty())
+            unreadable += QStringLiteral("\n\n") + MessageText(msg::KeepFailed).arg(keepError_);
         keptCopy = path;
     }
-    void DownloadFailed(int result, const QString& reason) override
+    void DownloadFailed(int result, const QString& reason, bool inUse) override
     {
         failure = result;
         portError = reason;
+        portInUse = inUse;
     }
 
     std::optional<int> failure;
     QString portError;
+    bool portInUse = false;
     QString unreadable;
     QString keptCopy;
     QString spoolLeft;
@@ -123,6 +132,7 @@ private:
     TFicheDownloadVexa& window_;
     TDownloadAccount& account_;
     int entriesLeftOut_ = 0;
+    QString keepError_;
 };
 
 // Several data files stored one after the other, as one account.
@@ -236,9 +246,14 @@ TCommitOptions TFicheDownloadVexa::CommitOptions() const
     return options;
 }
 
-QString TFicheDownloadVexa::PortFailureText(const QString& text, const QString& port) const
+QString TFicheDownloadVexa::FailureText(int result, bool portInUse) const
 {
-    const QString access = PortAccessHint(port);
+    if (portInUse)
+        return PortInUseText(ResolvePortName(runningPort_));
+    const QString text = ResultText(result);
+    if (result != kResultBadFrame)
+        return text;
+    const QString access = PortAccessHint(runningPort_);
     return access.isEmpty() ? text : access;
 }
 
@@ -350,8 +365,7 @@ void TFicheDownloadVexa::DownloadDone(TThreadDownload* worker)
     EndDownload();
     ShowAccount(std::move(account));
     if (reporter.failure && !(closeWhenDone_ && *reporter.failure == kResultCancelled)) {
-        const QString text = ResultText(*reporter.failure);
-        Boxes().MessageBox(*reporter.failure == kResultBadFrame ? PortFailureText(text, runningPort_) : text, this);
+        Boxes().MessageBox(FailureText(*reporter.failure, reporter.portInUse), this);
     }
     // Offered once the controls are back: deleting starts a second run.
     if (!reporter.unreadable.isEmpty() && !closeWhenDone_) {
@@ -379,13 +393,16 @@ void TFicheDownloadVexa::FinishConfirmedDeletion(const TDownloadOutcome& outcome
         Account.commit.endConfirmed = true;
         ShowAccount(std::move(Account));
         Boxes().InformationBox(TextWithPath(MessageText(msg::DeletedAnyway), keptCopy));
+    } else if (outcome.endCommand == 0x83) {
+        // It went out: the Vexa may well have deleted, whatever it answered.
+        Account.commit.endCommand = 0x83;
+        Account.commit.endConfirmed = false;
+        ShowAccount(std::move(Account));
+        Boxes().InformationBox(TextWithPath(MessageText(msg::DeletedAnywayNotConfirmed), keptCopy));
     } else if (outcome.result == kResultBadDataFile) {
         Boxes().MessageBox(TextWithPath(MessageText(msg::DeleteAnywayMismatch), keptCopy), this);
     } else if (!(closeWhenDone_ && outcome.result == kResultCancelled)) {
-        Boxes().MessageBox(outcome.result == kResultBadFrame
-                               ? PortFailureText(ResultText(outcome.result), runningPort_)
-                               : ResultText(outcome.result),
-                           this);
+        Boxes().MessageBox(FailureText(outcome.result, outcome.portInUse), this);
     }
     if (closeWhenDone_)
         close();
@@ -425,12 +442,13 @@ void TFicheDownloadVexa::btnConfigurationClick()
         return;
 
     int r = -1;
+    bool inUse = false;
     SetSettingsControlsEnabled(false);
     settingsFlowRunning_ = true;
     {
         TWaitCursor wait;
         try {
-            r = SendSettings(*port);
+            r = SendSettings(*port, &inUse);
         } catch (const std::exception& e) {
             StatusLine(QString::fromLocal8Bit(e.what()));
             r = -1;
@@ -439,7 +457,9 @@ void TFicheDownloadVexa::btnConfigurationClick()
     settingsFlowRunning_ = false;
     StatusLine(MessageText(r != 0 ? msg::SettingsFailed : msg::SettingsSent));
     if (r != 0) {
-        const QString access = r == -1 ? PortAccessHint(*port) : QString();
+        const QString access = r != -1 ? QString()
+                               : inUse ? PortInUseText(ResolvePortName(*port))
+                                       : PortAccessHint(*port);
         Boxes().MessageBox(MessageText(msg::SettingsFailed) + (access.isEmpty() ? QString() : QStringLiteral("\n\n") + access));
     } else {
         Boxes().InformationBox(MessageText(msg::SettingsSent));
@@ -449,14 +469,15 @@ void TFicheDownloadVexa::btnConfigurationClick()
 
 int TFicheDownloadVexa::SendSettings(int n) { return SendSettings(QStringLiteral("COM%1").arg(n)); }
 
-int TFicheDownloadVexa::SendSettings(const QString& portName)
+int TFicheDownloadVexa::SendSettings(const QString& portName, bool* inUse)
 {
     ShowWaiting();
     RepaintPending();
-    return ::SendSettings(*ComPort1, portName, FicheConfigVexa->Settings(), [this](const QString& line) {
+    const auto status = [this](const QString& line) {
         StatusLine(line);
         RepaintPending();
-    });
+    };
+    return ::SendSettings(*ComPort1, portName, FicheConfigVexa->Settings(), status, inUse);
 }
 
 void TFicheDownloadVexa::btnExtensionsClick()

@@ -91,5 +91,8 @@ void RepaintPending() { QCoreApplication::processEvents(QEventLoop::ExcludeUserI
 
 QString PortAccessHint(const QString& portName)
 {
-    return PortAccessDenied(portName) ? PortAccessDeniedText(ResolvePortName(portName)) : QString();
+    if (!PortAccessDenied(portName))
+        return {};
+    const QString group = DeviceGroup(portName);
+    return group.isEmpty() ? QString() : PortAccessDeniedText(ResolvePortName(portName), group);
 }

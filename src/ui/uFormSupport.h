@@ -46,8 +46,8 @@ public:
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-// The way into the group dialout when the user may not open the port
-// (COMn or a device path); empty otherwise.
+// The way into the device's group when the user may not open the port
+// (COMn or a device path) and that group would let them; empty otherwise.
 QString PortAccessHint(const QString& portName);
 
 // Lets pending repaints happen while a flow holds the user-interface thread,

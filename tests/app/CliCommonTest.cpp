@@ -56,6 +56,10 @@ TEST(CliErrors, EveryResultCodeHasItsOwnText)
         EXPECT_FALSE(seen.contains(text)) << code;
         seen << text;
     }
+    // -110 is two things: a download the user cancelled, a clock the Vexa refused.
+    EXPECT_FALSE(CliResultText(kResultCancelled).contains(QLatin1String("clock")));
+    EXPECT_FALSE(CliResultText(kResultCancelled).contains(QLatin1String("date")));
+    EXPECT_TRUE(CliResultText(kResultCancelled, true).contains(QLatin1String("74h")));
 }
 
 } // namespace

@@ -160,6 +160,19 @@ protected:
     TempDir home_;
 };
 
+// A card whose activity ring cannot be read: shorter than the structure
+// length its application file declares.
+Bytes DamagedCard()
+{
+    ApplicationCounts counts;
+    counts.activityStructureLength = 100;
+    return pellkit::test::MakeCardImage()
+        .AddApplicationIdentification(counts)
+        .AddIdentification(0x0F, "ES00000000000909", "DAMAGED", "RING")
+        .AddDriverActivity(0, 0, Bytes(60, 0))
+        .Image();
+}
+
 // Two driver cards read directly; their names come from their own data.
 struct TCards {
     Bytes first = MakeCardImage(TCardFields{}.Number("ES00000000000101").LastDownload(0x4B000000).PadTo(400));
@@ -290,6 +303,11 @@ TEST_F(DownloadCli, TheVexaKeepsItsDataUnlessAskedAndTheSpoolGoesWhenAllIsStored
         EXPECT_TRUE(Spool().empty());
         // One line per archive written.
         EXPECT_EQ(2, std::count(r.out.begin(), r.out.end(), '\n')) << r.out;
+        // Everything is archived: the kept data file is only named, as nothing is left in it alone.
+        const std::string leftOut = MessageTextIn(kEnglish, msg::KeptInDownloads).section('%', 0, 0).toStdString();
+        const std::string keptHere = MessageTextIn(kEnglish, msg::DataFileKeptHere).section('%', 0, 0).toStdString();
+        EXPECT_EQ(std::string::npos, r.err.find(leftOut)) << r.err;
+        EXPECT_EQ(del, r.err.find(keptHere) != std::string::npos) << r.err;
     }
 }
 
@@ -303,6 +321,10 @@ TEST_F(DownloadCli, FailuresLeaveTheVexaItsDataAndSayWhy)
         b[0] = 0xF1;
         return b;
     }();
+    // The Vexa ends its file where the second card begins: one whole entry
+    // in one block, then the end status, short of the declared length.
+    const std::string firstEntry =
+        std::to_string(cards.data.size() - MakeEntry({{0xA7, cards.second}}).size());
     enum class Act { None, InterruptDuringBlocks, InterruptAtOpen, RemoveDestination };
     struct Case {
         const char* name;
@@ -319,6 +341,8 @@ TEST_F(DownloadCli, FailuresLeaveTheVexaItsDataAndSayWhy)
     const std::vector<Case> cases = {
         {"empty data file", {}, {}, true, Act::None, -109, "84", 0, false, cli::kDevice},
         {"malformed container", malformed, {}, true, Act::None, -8, "81", 0, false, cli::kData},
+        {"cut between two entries", cards.data, {"--block", firstEntry, "--status", "81=83:2"}, true, Act::None, -8,
+         "84", 0, false, cli::kData},
         {"refused block", cards.data, {"--status", "81=80:3"}, true, Act::None, -108, "84", 0, false, cli::kDevice},
         {"damaged block", cards.data, {"--corrupt", "81:2"}, true, Act::None, -3, "84", 0, false, cli::kDevice},
         {"hang-up mid-file", cards.data, {"--hangup", "81:3"}, true, Act::None, -1, "81", 0, false, cli::kDevice},
@@ -439,13 +463,7 @@ TEST_F(DownloadCli, AnEndCommandTheVexaDoesNotConfirmStillStoresTheData)
 // is named, and the Vexa deletes only when asked to, after a second read.
 TEST_F(DownloadCli, AnUnreadableEntryHoldsBackNothingElse)
 {
-    ApplicationCounts counts;
-    counts.activityStructureLength = 100;
-    const Bytes damaged = pellkit::test::MakeCardImage()
-                              .AddApplicationIdentification(counts)
-                              .AddIdentification(0x0F, "ES00000000000909", "DAMAGED", "RING")
-                              .AddDriverActivity(0, 0, Bytes(60, 0))
-                              .Image();
+    const Bytes damaged = DamagedCard();
     const TCards cards;
     const Bytes data = MakeContainer({{{0xA7, cards.first}}, {{0xA7, damaged}}, {{0xA7, cards.second}}});
     const fs::path file = WriteData(data);
@@ -477,6 +495,111 @@ TEST_F(DownloadCli, AnUnreadableEntryHoldsBackNothingElse)
                   std::string::npos)
             << r.err;
     }
+}
+
+// --force-delete whose delete command the Vexa does not confirm: it may
+// have deleted, and is reported as --delete reports it; a confirmed one
+// names its end command too.
+TEST_F(DownloadCli, AForcedDeleteIsReportedAsTheDeleteItWas)
+{
+    const Bytes damaged = DamagedCard();
+    const TCards cards;
+    const fs::path file = WriteData(MakeContainer({{{0xA7, cards.first}}, {{0xA7, damaged}}}));
+    const std::string unconfirmed =
+        MessageTextIn(kEnglish, msg::DeletedAnywayNotConfirmed).section('%', 0, 0).toStdString();
+    const struct {
+        const char* name;
+        std::vector<std::string> fault;
+        bool confirmed;
+    } cases[] = {{"confirmed", {}, true}, {"damaged answer", {"--corrupt", "83"}, false},
+                 {"line lost", {"--hangup", "83"}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> serve{"--data", file.string()};
+        serve.insert(serve.end(), c.fault.begin(), c.fault.end());
+        VexaSim sim(serve);
+        ASSERT_TRUE(sim.Ok()) << sim.Error();
+        const RunResult r = Download(sim.Port(), {"--force-delete", "--json"});
+        EXPECT_EQ(cli::kData, r.exitCode) << "the unreadable entry is not archived";
+        EXPECT_EQ("83", sim.Requests().back());
+        const QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+        EXPECT_EQ("83h", doc["endCommand"].toString()) << r.out;
+        EXPECT_EQ(c.confirmed, doc["endConfirmed"].toBool());
+        EXPECT_EQ(c.confirmed, doc["vexaDeleted"].toBool());
+        EXPECT_EQ(c.confirmed, doc["deletedAnyway"].toBool());
+        EXPECT_EQ(!c.confirmed, r.err.find(unconfirmed) != std::string::npos) << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find("error -")) << "no failure to try again: " << r.err;
+        ASSERT_EQ(1u, Kept().size()) << "the whole data file is kept here";
+    }
+}
+
+// A downloads folder that cannot be written (a file in its place): the
+// reason is said, no copy is claimed, the Vexa deletes nothing that only
+// that copy would hold, and a download stored completely is not reported
+// as not stored afterwards.
+TEST_F(DownloadCli, ADownloadsFolderThatCannotBeWrittenIsNamed)
+{
+    const fs::path downloads = home_ / "data" / "Morvane" / "Pellkit" / "downloads";
+    fs::create_directories(downloads.parent_path());
+    WriteFileBytes(downloads, Bytes{'x'});
+    const std::string keepFailed = MessageTextIn(kEnglish, msg::KeepFailed).section('%', 0, 0).toStdString();
+    const std::string leftover = MessageTextIn(kEnglish, msg::SpoolLeftover).section('.', 0, 0).toStdString();
+
+    const TCards cards;
+    {
+        VexaSim sim({"--data", WriteData(cards.data).string()});
+        ASSERT_TRUE(sim.Ok()) << sim.Error();
+        const RunResult r = Download(sim.Port(), {"--delete"});
+        EXPECT_EQ(cli::kOk, r.exitCode) << r.err;
+        EXPECT_EQ("83", sim.Requests().back());
+        EXPECT_NE(std::string::npos, r.err.find(keepFailed)) << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find(leftover)) << r.err;
+        // Set aside beside the spool, under a name that is no leftover's.
+        const auto spool = Spool();
+        ASSERT_EQ(1u, spool.size());
+        EXPECT_TRUE(spool.begin()->first.starts_with("stored-")) << spool.begin()->first;
+        EXPECT_NE(std::string::npos, r.err.find(spool.begin()->first)) << r.err;
+        ExpectSafe(sim, cards.data, cards.Entries());
+        const RunResult next = Cli({"validate", WriteData(cards.data, "again.vexa").string()});
+        EXPECT_EQ(std::string::npos, next.err.find(leftover)) << "a stored download is no leftover: " << next.err;
+    }
+
+    const Bytes damaged = DamagedCard();
+    VexaSim sim({"--data", WriteData(MakeContainer({{{0xA7, cards.first}}, {{0xA7, damaged}}})).string()});
+    ASSERT_TRUE(sim.Ok()) << sim.Error();
+    const RunResult r = Download(sim.Port(), {"--force-delete", "--json"});
+    EXPECT_EQ(cli::kData, r.exitCode);
+    const auto requests = sim.Requests();
+    EXPECT_EQ(0, std::count(requests.begin(), requests.end(), "83"));
+    EXPECT_EQ(1, std::count(requests.begin(), requests.end(), "80")) << "no second reading to delete";
+    EXPECT_NE(std::string::npos, r.err.find(keepFailed)) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("the Vexa was not told to delete its data")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("kept here as well")) << r.err;
+    const QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_TRUE(doc["kept"].toArray().isEmpty());
+    EXPECT_FALSE(doc["keepError"].toString().isEmpty()) << r.out;
+}
+
+// Another program holds the port: said as such, not as a port that cannot
+// be opened or a Vexa that does not answer.
+TEST_F(DownloadCli, APortInUseSaysSo)
+{
+    const TCards cards;
+    VexaSim sim({"--data", WriteData(cards.data).string(), "--bps", "20"});
+    ASSERT_TRUE(sim.Ok()) << sim.Error();
+    TBackgroundCli holder({"download", "--port", sim.Port(), "--dest", Dest().string()}, home_.Path());
+    ASSERT_TRUE(sim.WaitForRequests("80", 1));
+    const std::string inUse =
+        "error -1: " + MessageTextIn(kEnglish, msg::PortInUse).arg(QString::fromStdString(sim.Port())).toStdString();
+    const RunResult download = Download(sim.Port());
+    EXPECT_EQ(cli::kDevice, download.exitCode);
+    EXPECT_NE(std::string::npos, download.err.find(inUse)) << download.err;
+    for (const char* command : {"configure", "set-clock"}) {
+        const RunResult r = Cli({command, "--port", sim.Port()});
+        EXPECT_EQ(cli::kDevice, r.exitCode) << command;
+        EXPECT_NE(std::string::npos, r.err.find(inUse)) << command << ": " << r.err;
+    }
+    EXPECT_EQ(1, sim.Requests().size()) << "the others asked the Vexa nothing";
 }
 
 TEST_F(DownloadCli, OtherPortSevenIsTheOnlyOneTried)

@@ -173,9 +173,10 @@ public:
             keptCopy = path;
     }
     void SpoolFailed(const QString&) override {}
+    void KeepFailed(const QString&) override {}
     void EndNotConfirmed(std::uint8_t, int) override { endNotConfirmed = true; }
     void UnreadableKept(int, const QString&) override {}
-    void DownloadFailed(int, const QString&) override {}
+    void DownloadFailed(int, const QString&, bool) override {}
     QStringList boxes;
     QString keptCopy;
     bool endNotConfirmed = false;

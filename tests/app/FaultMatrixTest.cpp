@@ -40,6 +40,17 @@ private:
 
 int DataBlocks() { return static_cast<int>((FaultData().data.size() + kBlock - 1) / kBlock); }
 
+// The data file's first bytes up to the end of its first n entries.
+std::size_t UpToEntry(std::size_t n)
+{
+    const TFaultData& d = FaultData();
+    const std::vector<TEntryParts> entries{{{0xA7, d.card1}}, {{0xA7, d.card2}}, {{0xA1, d.overview}, {0xA2, d.activities}}};
+    std::size_t size = d.data.size();
+    for (std::size_t i = n; i < entries.size(); ++i)
+        size -= MakeEntry(entries[i]).size();
+    return size;
+}
+
 std::string Hex(int b)
 {
     char s[3];
@@ -47,7 +58,9 @@ std::string Hex(int b)
     return s;
 }
 
-enum class Phase { Open, FirstBlock, MiddleBlock, LastBlock, EndOfFile, EndCommand };
+// AfterFirstEntry, AfterSecondEntry: the Vexa ends its file there, in one
+// block, short of its declared length.
+enum class Phase { Open, FirstBlock, MiddleBlock, LastBlock, EndOfFile, EndCommand, AfterFirstEntry, AfterSecondEntry };
 enum class Fault { Silent, Corrupt, Stall, Hangup, Status, Cancel, Noise, Endless, Empty };
 // What follows the faulted request: nothing, 84h whatever the user chose, or
 // the whole download up to the end command the user chose.
@@ -62,8 +75,19 @@ const char* PhaseName(Phase p)
     case Phase::LastBlock: return "lastblock";
     case Phase::EndOfFile: return "endoffile";
     case Phase::EndCommand: return "endcommand";
+    case Phase::AfterFirstEntry: return "afterfirstentry";
+    case Phase::AfterSecondEntry: return "aftersecondentry";
     }
     return "?";
+}
+
+std::size_t BlockSize(Phase p)
+{
+    switch (p) {
+    case Phase::AfterFirstEntry: return UpToEntry(1);
+    case Phase::AfterSecondEntry: return UpToEntry(2);
+    default: return kBlock;
+    }
 }
 
 std::string FaultName(Fault f, int status)
@@ -109,14 +133,14 @@ const TRow kRows[] = {
     {Phase::FirstBlock, Fault::Status, 0x83, kResultEmptyFile, Then::Keep},
     {Phase::FirstBlock, Fault::Cancel, 0, kResultCancelled, Then::Nothing},
 
-    // An end status in the middle leaves a cut container: the check refuses
-    // it and the Vexa is told nothing.
+    // An end status before the declared end leaves a cut data file: the Vexa
+    // keeps its data, whether the cut falls inside an entry or between two.
     {Phase::MiddleBlock, Fault::Silent, 0, kResultNoAnswer, Then::Keep},
     {Phase::MiddleBlock, Fault::Corrupt, 0, kResultBadChecksum, Then::Keep},
     {Phase::MiddleBlock, Fault::Stall, 0, kResultNoAnswer, Then::Keep},
     {Phase::MiddleBlock, Fault::Hangup, 0, kResultBadFrame, Then::Nothing},
     {Phase::MiddleBlock, Fault::Status, 0x01, kResultBlockRefused, Then::Keep},
-    {Phase::MiddleBlock, Fault::Status, 0x83, kResultBadDataFile, Then::Nothing},
+    {Phase::MiddleBlock, Fault::Status, 0x83, kResultBadDataFile, Then::Keep},
     {Phase::MiddleBlock, Fault::Cancel, 0, kResultCancelled, Then::Nothing},
 
     {Phase::LastBlock, Fault::Silent, 0, kResultNoAnswer, Then::Keep},
@@ -124,8 +148,11 @@ const TRow kRows[] = {
     {Phase::LastBlock, Fault::Stall, 0, kResultNoAnswer, Then::Keep},
     {Phase::LastBlock, Fault::Hangup, 0, kResultBadFrame, Then::Nothing},
     {Phase::LastBlock, Fault::Status, 0xFF, kResultBlockRefused, Then::Keep},
-    {Phase::LastBlock, Fault::Status, 0x83, kResultBadDataFile, Then::Nothing},
+    {Phase::LastBlock, Fault::Status, 0x83, kResultBadDataFile, Then::Keep},
     {Phase::LastBlock, Fault::Cancel, 0, kResultCancelled, Then::Nothing},
+
+    {Phase::AfterFirstEntry, Fault::Status, 0x83, kResultBadDataFile, Then::Keep},
+    {Phase::AfterSecondEntry, Fault::Status, 0x83, kResultBadDataFile, Then::Keep},
 
     // The 81h after the last block, answered with the end status.
     {Phase::EndOfFile, Fault::Silent, 0, kResultNoAnswer, Then::Keep},
@@ -189,6 +216,8 @@ std::pair<int, int> Target(Phase p, bool keep)
     case Phase::LastBlock: return {0x81, n};
     case Phase::EndOfFile: return {0x81, n + 1};
     case Phase::EndCommand: return {keep ? 0x84 : 0x83, 1};
+    case Phase::AfterFirstEntry:
+    case Phase::AfterSecondEntry: return {0x81, 2};
     }
     return {0, 0};
 }
@@ -229,6 +258,8 @@ std::vector<std::string> ExpectedRequests(const TCase& c)
         case Phase::LastBlock: return static_cast<std::size_t>(n) + 1;
         case Phase::EndOfFile: return static_cast<std::size_t>(n) + 2;
         case Phase::EndCommand: return all.size();
+        case Phase::AfterFirstEntry:
+        case Phase::AfterSecondEntry: return 3;
         }
         return 0;
     }();
@@ -261,7 +292,8 @@ TEST_P(DownloadFaults, ResultRequestsPortAndData)
     const TFaultData& d = FaultData();
     ASSERT_GE(DataBlocks(), 3) << "the data file must have a block between the first and the last";
     WriteFileBytes(dir_ / "data.vexa", d.data);
-    std::vector<std::string> serve{"--data", (dir_ / "data.vexa").string(), "--block", std::to_string(kBlock)};
+    std::vector<std::string> serve{"--data", (dir_ / "data.vexa").string(), "--block",
+                                   std::to_string(BlockSize(c.row.phase))};
     const auto fault = SimFault(c);
     serve.insert(serve.end(), fault.begin(), fault.end());
     VexaSim sim(serve);

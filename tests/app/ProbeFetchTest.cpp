@@ -155,17 +155,25 @@ TEST(ProbeFetch, FetchCopiesRealDownloadsExactly)
 // download; a Vexa silent to the open command is told nothing more.
 TEST(ProbeFetch, FaultsEndTheFetchWithTheirCode)
 {
+    // The Vexa ends its file where the second card begins, in one block.
+    const std::string firstEntry =
+        std::to_string(MakeContainer({CardEntry(SyntheticCardImage(1)), CardEntry(SyntheticCardImage(2))}).size() -
+                       MakeEntry(CardEntry(SyntheticCardImage(2))).size());
     const struct {
         const char* name;
         Strings simArgs;
         bool emptyData;
         const char* error;
         bool keeps;
+        int status = pellkit::test::cli::kDevice;
     } cases[] = {
         {"no answer to the open command", {"--silent", "80"}, false, "error -101:", false},
         {"damaged block", {"--corrupt", "81:2"}, false, "error -3:", true},
         {"empty data file", {}, true, "error -109:", true},
         {"refused block", {"--status", "81=01:2"}, false, "error -108:", true},
+        {"cut between two entries", {"--block", firstEntry, "--status", "81=83:2"}, false,
+         "error -8: the Vexa's data file is malformed or holds an unreadable image: the data file is cut short", true,
+         pellkit::test::cli::kData},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,7 +188,7 @@ TEST(ProbeFetch, FaultsEndTheFetchWithTheirCode)
         const std::string out = (dir / "copy.bin").string();
         const RunResult r = RunCli({"fetch", "--port", sim.Port(), "-o", out}, 60s);
         EXPECT_FALSE(r.timedOut);
-        EXPECT_EQ(r.exitCode, pellkit::test::cli::kDevice);
+        EXPECT_EQ(r.exitCode, c.status);
         EXPECT_TRUE(Has(r.err, c.error)) << r.err;
         EXPECT_FALSE(std::filesystem::exists(out));
         const Strings sent = sim.Requests();

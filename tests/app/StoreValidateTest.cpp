@@ -232,3 +232,44 @@ TEST_F(StoreValidate, SeveralFilesAsOneJsonDocumentWithTheWorstStatus)
     EXPECT_TRUE(piped.out.startsWith("F0 : 66\n"));
     EXPECT_EQ(Cli({"validate", "-", "-"}).exitCode, cli::kUsage);
 }
+
+// A data file cut where an entry ends, or going on past its declared end:
+// validate refuses both and says which; store keeps what a cut file holds
+// but never calls it complete, and names the longer file.
+TEST_F(StoreValidate, ADataFileNotAsLongAsItDeclaresIsNamed)
+{
+    const TEntryParts entry{{0xA2, MakeResponse(0x02, 60)}};
+    const TEntryParts other{{0xA2, MakeResponse(0x03, 60)}};
+    const Bytes two = MakeContainer({entry, other});
+    const Bytes cut(two.begin(), two.end() - static_cast<std::ptrdiff_t>(MakeEntry(other).size()));
+    Bytes longer = kVuData;
+    Append(longer, MakeEntry(other));
+    const struct {
+        const char* what;
+        Bytes data;
+        const char* line;
+        int storeStatus;
+        QString said;
+    } cases[] = {
+        {"cut between two entries", cut, "the data file is cut short", cli::kData,
+         MessageTextIn(kEnglish, msg::DataFileCutShort).arg(cut.size() - 3).arg(two.size() - 3)},
+        {"longer than declared", longer, "the data file is longer than declared", cli::kOk,
+         MessageTextIn(kEnglish, msg::DataFileLonger).arg(MakeEntry(other).size())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = Write(c.data, QStringLiteral("%1.vexa").arg(&c - cases));
+        const TRun validate = Cli({"validate", file, "--lang", "3"});
+        EXPECT_EQ(validate.exitCode, cli::kData);
+        EXPECT_TRUE(validate.out.contains(QLatin1String(c.line))) << validate.out.toStdString();
+        EXPECT_TRUE(validate.err.contains("error -8")) << validate.err.toStdString();
+
+        const TRun store = Cli({"store", "--json", file, "--dest", Dest(), "--lang", "3"});
+        EXPECT_EQ(store.exitCode, c.storeStatus) << store.err.toStdString();
+        EXPECT_TRUE(store.err.contains(c.said)) << store.err.toStdString();
+        const QJsonObject stored = QJsonDocument::fromJson(store.out.toUtf8())["files"][0].toObject();
+        EXPECT_EQ(stored["complete"].toBool(), c.storeStatus == cli::kOk);
+        EXPECT_EQ(stored["error"]["code"].toInt(), c.storeStatus == cli::kOk ? 0 : -8);
+        EXPECT_EQ(stored["dataFileLength"]["fit"].toString(), c.storeStatus == cli::kOk ? "long" : "short");
+    }
+}

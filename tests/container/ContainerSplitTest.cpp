@@ -115,6 +115,38 @@ TEST(ContainerSplit, NamesWhatStoppedTheWalkAndWhere)
     }
 }
 
+// A walk that ends cleanly can still be a cut file: entries whole, but
+// fewer bytes than the outer length declares.
+TEST(ContainerSplit, ComparesTheDataWithItsDeclaredLength)
+{
+    const Bytes entry{0xF1, 0x03, 0xA0, 0x01, 0x07};
+    const auto file = [&](Bytes header, int entries) {
+        Bytes b = std::move(header);
+        for (int i = 0; i < entries; ++i)
+            b.insert(b.end(), entry.begin(), entry.end());
+        return b;
+    };
+    const struct {
+        const char* what;
+        Bytes bytes;
+        TDeclaredFit fit;
+    } cases[] = {
+        {"two entries as declared", file({0xF0, 0x0A}, 2), TDeclaredFit::Whole},
+        {"long form as declared", file({0xF0, 0x82, 0x00, 0x0A}, 2), TDeclaredFit::Whole},
+        {"cut between two entries", file({0xF0, 0x0A}, 1), TDeclaredFit::Short},
+        {"cut inside an entry", Bytes{0xF0, 0x0A, 0xF1, 0x03, 0xA0}, TDeclaredFit::Short},
+        {"cut inside the outer length", Bytes{0xF0, 0x82, 0x01}, TDeclaredFit::Short},
+        {"an entry past the declared end", file({0xF0, 0x05}, 2), TDeclaredFit::Long},
+        {"F0 00: no length declared", file({0xF0, 0x00}, 2), TDeclaredFit::Undeclared},
+        {"F0 80: no length declared", file({0xF0, 0x80}, 1), TDeclaredFit::Undeclared},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SplitContainer(c.bytes).Length().Fit(), c.fit) << Hex(c.bytes);
+        EXPECT_EQ(DataFileLength(c.bytes).Fit(), c.fit) << Hex(c.bytes);
+    }
+}
+
 TEST(ContainerSplit, TakesNothingOfAPartLongerThanTheDataLeft)
 {
     // A hostile length near 4 GiB: the part is named, nothing is taken, and

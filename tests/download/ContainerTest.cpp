@@ -104,3 +104,35 @@ TEST(ValidateContainer, EntryEndsOnceItsLengthIsReachedEvenIfTheLastPartRunsPast
     EXPECT_EQ(v.result, 0) << v.lines.join(" | ").toStdString();
     EXPECT_TRUE(v.lines.contains("PRT 3 : 0"));
 }
+
+// Whole entries and nothing broken, yet not the file the Vexa declared: the
+// downloads after a cut would be deleted unseen.
+TEST(ValidateContainer, FailsOnADataFileThatDoesNotMatchItsDeclaredLength)
+{
+    const Bytes entry = MakeEntry({{0xA2, MakeResponse(0x02, 20)}});
+    const auto file = [&](std::uint8_t declared, int entries) {
+        Bytes b{0xF0, declared};
+        for (int i = 0; i < entries; ++i)
+            Append(b, entry);
+        return b;
+    };
+    const auto size = static_cast<std::uint8_t>(entry.size());
+    const struct {
+        const char* what;
+        Bytes bytes;
+        int result;
+        const char* line;
+    } cases[] = {
+        {"as declared", file(static_cast<std::uint8_t>(2 * size), 2), 0, nullptr},
+        {"cut between two entries", file(static_cast<std::uint8_t>(2 * size), 1), -1, "cut short"},
+        {"an entry past the declared end", file(size, 2), -1, "longer than declared"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TValidation v = Validate(c.bytes);
+        EXPECT_EQ(v.result, c.result) << v.lines.join(" | ").toStdString();
+        if (c.line) {
+            EXPECT_TRUE(v.lines.last().contains(QLatin1String(c.line))) << v.lines.join(" | ").toStdString();
+        }
+    }
+}

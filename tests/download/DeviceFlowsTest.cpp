@@ -27,6 +27,8 @@ public:
     TFlowPort() : FakePort([this](const Bytes& r) { return Answer(r); }) { Close(); }
     void Open() override
     {
+        if (heldElsewhere)
+            throw EPortInUse("held by another program");
         if (!canOpen)
             throw ESerialPort("busy");
         FakePort::Open();
@@ -40,6 +42,7 @@ public:
     }
 
     bool canOpen = true;
+    bool heldElsewhere = false;
     std::map<std::uint8_t, std::uint8_t> status;  // command -> status answered
     std::map<std::uint8_t, bool> silent;          // command -> no answer
     bool hangupOnWrite = false;
@@ -119,6 +122,25 @@ TEST_F(DeviceFlowsTest, SettingsResults)
         EXPECT_EQ(c.result, SendSettings(p, QStringLiteral("COM1"), TVexaSettings{}));
         EXPECT_EQ(c.commands, p.Commands());
         EXPECT_FALSE(p.IsOpen());
+    }
+}
+
+// A port another program holds fails like any port that cannot be opened,
+// but the caller is told why, for the settings and the clock alike.
+TEST_F(DeviceFlowsTest, APortInUseIsToldApart)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by another program" : "cannot be opened");
+        TFlowPort p;
+        p.canOpen = false;
+        p.heldElsewhere = held;
+        bool settingsInUse = !held;
+        bool clockInUse = !held;
+        EXPECT_EQ(-1, SendSettings(p, QStringLiteral("COM1"), TVexaSettings{}, {}, &settingsInUse));
+        EXPECT_EQ(-1, SendClock(p, QStringLiteral("COM1"), QDateTime::currentDateTime(), true, {}, &clockInUse));
+        EXPECT_EQ(held, settingsInUse);
+        EXPECT_EQ(held, clockInUse);
+        EXPECT_TRUE(p.Commands().empty());
     }
 }
 

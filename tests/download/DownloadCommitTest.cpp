@@ -6,6 +6,7 @@
 #include "uCommitTexts.h"
 #include "uDownloadCommit.h"
 #include "uLocalization.h"
+#include "uMessageCodes.h"
 #include "uSpool.h"
 #include "uTranslation.h"
 
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace pellkit::test;
 
@@ -154,6 +157,108 @@ TEST_F(CommitTest, AnUnreadableEntryIsKeptWithTheWholeFileWhileTheOthersAreStore
     ASSERT_EQ(Kept().size(), 1);
     EXPECT_EQ(FileBytes(s.keptCopy), AsArray(data));
     EXPECT_EQ(rec_.said, (QStringList{"downloads " + s.keptCopy, "unreadable 1 " + s.keptCopy}));
+}
+
+// A downloads folder that cannot be written (here a file in its place): the
+// reason is said, no copy is claimed that is not there, and a safety copy
+// whose every entry is stored no longer waits in the spool as if it were not.
+TEST_F(CommitTest, ADownloadsFolderThatCannotBeWrittenIsNamedAndNothingClaimed)
+{
+    SetCurrentLanguage(lang::English);
+    ASSERT_TRUE(QDir().mkpath(data_.path()));
+    QFile blocker(Downloads());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto keepFailed = [&] {
+        return std::count_if(rec_.said.begin(), rec_.said.end(),
+                             [](const QString& l) { return l.startsWith("keep failed ") && l.size() > 12; });
+    };
+
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "its spool file stored again" : "a deleted download");
+        rec_ = {};
+        TDownloadOutcome outcome = Outcome(GoodData(), 0, 0x83, true);
+        const QString spool = outcome.spoolFile;
+        if (again) {
+            outcome.sourceFile = spool;
+            outcome.endCommand = 0;
+        }
+        const TCommitSummary s = Commit(outcome);
+        EXPECT_TRUE(s.Complete());
+        EXPECT_EQ(keepFailed(), 1) << rec_.said.join('\n').toStdString();
+        ASSERT_EQ(rec_.said.size(), 2);
+        EXPECT_EQ(rec_.said.last(), "stored beside the spool " + s.keptCopy);
+        EXPECT_TRUE(SpoolLeftovers(Spool()).isEmpty()) << "no longer reported as not stored";
+        EXPECT_EQ(FileBytes(s.keptCopy), AsArray(GoodData()));
+        EXPECT_FALSE(QFile::exists(spool));
+        EXPECT_FALSE(CommitSummaryText(s).contains("safety copy")) << CommitSummaryText(s).toStdString();
+        EXPECT_FALSE(CommitSummaryText(s).contains("downloads folder")) << CommitSummaryText(s).toStdString();
+    }
+
+    rec_ = {};
+    const Bytes data = MakeContainer({{{0xA7, MakeCardImage(TCardFields{})}}, {{0xA7, DamagedCard()}}});
+    TDownloadOutcome unreadable = Outcome(data, -8, 0, false, false);
+    const TCommitSummary s = Commit(unreadable);
+    EXPECT_TRUE(s.keptCopy.isEmpty());
+    EXPECT_FALSE(s.keepError.isEmpty());
+    EXPECT_EQ(keepFailed(), 1);
+    EXPECT_EQ(rec_.said.last(), "unreadable 1 ");
+    EXPECT_FALSE(UnreadableKeptText(1, s.keptCopy).contains("kept here as well"));
+}
+
+// What no archive holds is said to be where its bytes are: the Vexa when it
+// keeps its data, the file a stored data file came from.
+TEST_F(CommitTest, ArchivesThatFailedAreSaidToBeWhereTheDataIs)
+{
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "stored from a file" : "the Vexa keeps its data");
+        rec_ = {};
+        TDownloadOutcome outcome = Outcome(GoodData(), 0, 0x84, true);
+        if (fromFile)
+            outcome.sourceFile = QStringLiteral("/saved/data.vexa");
+        const TCommitSummary s = Commit(outcome, dest_.filePath("gone"));
+        EXPECT_FALSE(s.Complete());
+        EXPECT_EQ(s.store.failed, 2);
+        EXPECT_EQ(rec_.said, QStringList{fromFile ? QStringLiteral("file /saved/data.vexa") : QStringLiteral("vexa")});
+    }
+}
+
+// A data file that ends short of its declared length: from the Vexa it is
+// refused whole, with why; from a file its entries are stored, and it is
+// not called complete.
+TEST_F(CommitTest, ADataFileCutShortIsNeverComplete)
+{
+    SetCurrentLanguage(lang::English);
+    const TEntryParts card{{0xA7, MakeCardImage(TCardFields{})}};
+    const TEntryParts other{{0xA7, MakeCardImage(TCardFields{}.Number("ES00000000000202"))}};
+    const auto cutBefore = [](const Bytes& whole, const TEntryParts& last) {
+        return Bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(MakeEntry(last).size()));
+    };
+    // What is there reads, but for one image: the rest is not to be stored
+    // and kept as if the file were whole.
+    const Bytes cut = cutBefore(MakeContainer({card, {{0xA7, DamagedCard()}}, other}), other);
+
+    TDownloadOutcome fromVexa = Outcome(cut, -8, 0, false, false);
+    const TCommitSummary refused = Commit(fromVexa);
+    EXPECT_FALSE(refused.stored);
+    EXPECT_TRUE(Archives().isEmpty());
+    EXPECT_TRUE(Kept().isEmpty());
+    ASSERT_EQ(rec_.said.size(), 1);
+    EXPECT_TRUE(rec_.said[0].startsWith("failed -8: the data file is cut short")) << rec_.said[0].toStdString();
+
+    rec_ = {};
+    TDownloadOutcome fromFile = Outcome(cutBefore(MakeContainer({card, other}), other), 0, 0, false, false);
+    fromFile.sourceFile = QStringLiteral("/saved/cut.vexa");
+    const TCommitSummary s = Commit(fromFile);
+    EXPECT_TRUE(s.stored);
+    EXPECT_FALSE(s.Complete());
+    EXPECT_EQ(Archives().size(), 1);
+    ASSERT_TRUE(s.length);
+    EXPECT_EQ(s.length->Fit(), TDeclaredFit::Short);
+    EXPECT_TRUE(rec_.store.information.contains(MessageText(msg::DataFileCutShort)
+                                                    .arg(s.length->content)
+                                                    .arg(s.length->declared)))
+        << rec_.store.information.join('\n').toStdString();
 }
 
 // Entries that give no archive are named with why; the data file that holds

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -206,6 +207,35 @@ TEST_F(DownloadSessionTest, FaultsOnTheDeviceThread)
         EXPECT_EQ(c.failSpool, !session.SpoolError().empty());
         EXPECT_EQ(c.result == 0, session.Data() != nullptr);
         EXPECT_FALSE(device.IsOpen());
+    }
+}
+
+// The Vexa ends its file at an entry boundary, short of its declared
+// length: every entry sent is sound, yet the rest would be lost with 83h.
+TEST_F(DownloadSessionTest, AFileEndingShortOfItsDeclaredLengthIsDamagedAndKept)
+{
+    const TEntryParts entry{{0xA2, MakeResponse(0x02, 100)}};
+    const Bytes whole = MakeContainer({entry, entry});
+    // Cut where the second entry begins.
+    const Bytes cut(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(MakeEntry(entry).size()));
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "keep" : "delete");
+        TRecorder r;
+        TScriptedPort device{true};
+        device.scripts["COM1"] = {cut};
+        // A check that would pass what arrived: the length alone refuses it.
+        TDownloadSession session(device, 1, 1, keep, r.Hooks(cut));
+        std::thread worker([&] { session.Execute(); });
+        worker.join();
+        EXPECT_EQ(kResultBadDataFile, session.Result());
+        const auto sent = device.Commands();
+        EXPECT_EQ(0x84, sent.back());
+        EXPECT_EQ(sent.end(), std::find(sent.begin(), sent.end(), 0x83));
+        EXPECT_EQ(0, r.spools);
+        EXPECT_FALSE(session.Checked());
+        EXPECT_EQ(0, session.EndCommand()) << "84h after a failed read is no end of a whole file";
+        ASSERT_NE(nullptr, session.Data()) << "what arrived goes to the owner, as any damaged file";
+        EXPECT_EQ(cut, session.Data()->Buffer());
     }
 }
 

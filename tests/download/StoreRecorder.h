@@ -28,8 +28,9 @@ struct TStoreRecorder : IStoreReporter {
 
 // The commit's reporter: the storage pass's reports, and in order what it
 // said of the data file and the download ("spool PATH", "downloads PATH",
-// "vexa", "file PATH", "spool failed REASON", "not confirmed 83",
-// "unreadable N PATH", "failed CODE").
+// "stored beside the spool PATH", "vexa", "file PATH", "spool failed
+// REASON", "keep failed REASON", "not confirmed 83", "unreadable N PATH",
+// "failed CODE: DETAIL", with " (in use)" for a port held by another program).
 struct TDownloadRecorder : IDownloadReporter {
     TStoreRecorder store;
     QStringList said;
@@ -46,9 +47,11 @@ struct TDownloadRecorder : IDownloadReporter {
         case TKeptIn::Downloads: said << "downloads " + path; break;
         case TKeptIn::Vexa: said << "vexa"; break;
         case TKeptIn::SourceFile: said << "file " + path; break;
+        case TKeptIn::SpoolStored: said << "stored beside the spool " + path; break;
         }
     }
     void SpoolFailed(const QString& reason) override { said << "spool failed " + reason; }
+    void KeepFailed(const QString& reason) override { said << "keep failed " + reason; }
     void EndNotConfirmed(std::uint8_t endCommand, int) override
     {
         said << "not confirmed " + QString::number(endCommand, 16);
@@ -57,7 +60,13 @@ struct TDownloadRecorder : IDownloadReporter {
     {
         said << QStringLiteral("unreadable %1 %2").arg(entries).arg(path);
     }
-    void DownloadFailed(int result, const QString&) override { said << "failed " + QString::number(result); }
+    void DownloadFailed(int result, const QString& detail, bool portInUse) override
+    {
+        QString line = "failed " + QString::number(result);
+        if (!detail.isEmpty())
+            line += ": " + detail;
+        said << line + (portInUse ? " (in use)" : "");
+    }
 };
 
 inline QStringList FilesIn(const QString& dir)

@@ -6,18 +6,23 @@
 #include "uArdoVexa.h"
 #include "uMemoryStream.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,11 +170,55 @@ TEST_F(QtSerial, MissingOrBusyPortFailsWithTheReason)
     }
     EXPECT_FALSE(missing.IsOpen());
     EXPECT_THROW(missing.Write(Bytes{1}), ESerialPort);
+    try {
+        missing.Open();
+    } catch (const EPortInUse&) {
+        ADD_FAILURE() << "a missing device is not one in use";
+    } catch (const ESerialPort&) {
+    }
 
+    // A port another program holds is in use, not refused.
     ASSERT_NO_THROW(port.Open());
     TQtSerialPort second;
     second.SetName(pty.Slave());
-    EXPECT_THROW(second.Open(), ESerialPort);
+    EXPECT_THROW(second.Open(), EPortInUse);
+}
+
+// The group a refused user is told to join is the device's own, and only
+// one whose members may read and write it.
+TEST(DeviceGroup, IsTheDevicesGroupWhenItsMembersMayUseIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString device = dir.filePath(QStringLiteral("ttyFake"));
+    QFile file(device);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto gid = [](const char* name) -> std::optional<gid_t> {
+        const group* g = ::getgrnam(name);
+        return g ? std::optional<gid_t>(g->gr_gid) : std::nullopt;
+    };
+    const struct {
+        const char* what;
+        std::optional<gid_t> group;
+        mode_t mode;
+        const char* expected;
+    } cases[] = {
+        {"dialout may read and write", gid("dialout"), 0660, "dialout"},
+        {"another group may read and write", gid("uucp"), 0660, "uucp"},
+        {"dialout may only read", gid("dialout"), 0640, ""},
+        {"the superuser's group", gid_t{0}, 0660, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.group || ::chown(QFile::encodeName(device).constData(), static_cast<uid_t>(-1), *c.group) != 0) {
+            std::printf("skipped (no such group here, or it cannot be given to a file): %s\n", c.what);
+            continue;
+        }
+        ASSERT_EQ(0, ::chmod(QFile::encodeName(device).constData(), c.mode));
+        EXPECT_EQ(DeviceGroup(device).toStdString(), c.expected);
+    }
+    EXPECT_TRUE(DeviceGroup(dir.filePath(QStringLiteral("missing"))).isEmpty());
 }
 
 TEST(ResolvePortName, MapsComNamesToDevices)

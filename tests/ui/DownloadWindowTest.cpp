@@ -9,6 +9,7 @@
 #include "LinkFixture.h"
 #include "VexaSim.h"
 #include "uArdoVexa.h"
+#include "uCommitTexts.h"
 #include "uContainerSplit.h"
 #include "uFormArchives.h"
 #include "uFormRegister.h"
@@ -292,7 +293,8 @@ TEST_F(DownloadWindow, EveryFailureEndsWithItsOwnText)
 
 // A card that cannot be read in full holds back nothing else; the window
 // offers to let the Vexa delete all the same, and does so only when the
-// user agrees, after reading the data once more.
+// user agrees, after reading the data once more. A delete the Vexa does not
+// confirm is said as such; with no copy kept, nothing is offered.
 TEST_F(DownloadWindow, AnUnreadableEntryIsOfferedForDeletion)
 {
     ApplicationCounts counts;
@@ -304,18 +306,34 @@ TEST_F(DownloadWindow, AnUnreadableEntryIsOfferedForDeletion)
                               .Image();
     const TCards cards;
     const Bytes data = MakeContainer({{{0xA7, cards.first}}, {{0xA7, damaged}}});
-    for (const bool agree : {false, true}) {
-        SCOPED_TRACE(agree);
+    const struct {
+        const char* name;
+        bool agree;
+        std::vector<std::string> fault;
+        bool downloadsBlocked;
+    } cases[] = {
+        {"kept in the Vexa", false, {}, false},
+        {"deleted anyway", true, {}, false},
+        {"delete not confirmed", true, {"--corrupt", "83"}, false},
+        {"no copy could be kept", true, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         boxes.boxes.clear();
-        boxes.answer = agree;
+        boxes.answer = c.agree;
         QDir(dest.path()).removeRecursively();
         QDir().mkpath(dest.path());
-        VexaSim sim({"--data", WriteData(data).string()});
+        std::vector<std::string> serve{"--data", WriteData(data).string()};
+        serve.insert(serve.end(), c.fault.begin(), c.fault.end());
+        VexaSim sim(serve);
         ASSERT_TRUE(sim.Ok()) << sim.Error();
         MapCom1(sim.Port());
         TStartedWindow started(dest.path(), spool.path());
         TFicheDownloadVexa& w = started.window;
         w.DownloadsDirectory = home.filePath(QStringLiteral("downloads"));
+        QDir(w.DownloadsDirectory).removeRecursively();
+        if (c.downloadsBlocked)
+            WriteFileBytes(w.DownloadsDirectory.toStdString(), Bytes{'x'});
         w.cbNePasEffacer->setChecked(false);
         w.btnDownloading->click();
         ASSERT_TRUE(WaitForDone(w));
@@ -323,15 +341,32 @@ TEST_F(DownloadWindow, AnUnreadableEntryIsOfferedForDeletion)
         ASSERT_TRUE(WaitForDone(w));
 
         EXPECT_EQ(1, Files(dest.path()).size());
-        ASSERT_EQ(1, Files(w.DownloadsDirectory).size());
         const auto question = std::find_if(boxes.boxes.begin(), boxes.boxes.end(),
                                            [](const TBox& b) { return b.kind == TBox::Question; });
+        const auto requests = sim.Requests();
+        EXPECT_TRUE(w.btnDownloading->isEnabled());
+        if (c.downloadsBlocked) {
+            EXPECT_EQ(question, boxes.boxes.end()) << "nothing to offer without a copy";
+            ASSERT_FALSE(boxes.boxes.empty());
+            const QString& said = boxes.boxes.back().text;
+            EXPECT_TRUE(said.startsWith(UnreadableKeptText(1, {}))) << said.toStdString();
+            EXPECT_TRUE(said.contains(MessageText(msg::KeepFailed).section(QStringLiteral("%1"), 0, 0)))
+                << "the reason is named: " << said.toStdString();
+            EXPECT_EQ(0, std::count(requests.begin(), requests.end(), "83"));
+            continue;
+        }
+        ASSERT_EQ(1, Files(w.DownloadsDirectory).size());
         ASSERT_NE(question, boxes.boxes.end());
         EXPECT_TRUE(question->text.contains(QDir::toNativeSeparators(w.DownloadsDirectory)));
-        const auto requests = sim.Requests();
-        EXPECT_EQ(agree ? 1 : 0, std::count(requests.begin(), requests.end(), "83"));
-        EXPECT_EQ(agree ? 2 : 1, std::count(requests.begin(), requests.end(), "80"));
-        EXPECT_TRUE(w.btnDownloading->isEnabled());
+        EXPECT_EQ(c.agree ? 1 : 0, std::count(requests.begin(), requests.end(), "83"));
+        EXPECT_EQ(c.agree ? 2 : 1, std::count(requests.begin(), requests.end(), "80"));
+        if (!c.fault.empty()) {
+            const QString kept = QDir(w.DownloadsDirectory).filePath(Files(w.DownloadsDirectory).first());
+            EXPECT_EQ(TBox::Information, boxes.boxes.back().kind);
+            EXPECT_EQ(TextWithPath(MessageText(msg::DeletedAnywayNotConfirmed), kept), boxes.boxes.back().text);
+            EXPECT_TRUE(w.lbStatus->text().contains(MessageText(msg::SummaryDeleteNotConfirmed)))
+                << w.lbStatus->text().toStdString();
+        }
     }
 }
 
@@ -495,9 +530,9 @@ TEST_F(DownloadWindow, ADeviceIsChosenFromTheDetectedPortsOrByItsPath)
     }
 }
 
-// A device this user may not open: the box names the group dialout and the
-// command that joins it.
-TEST_F(DownloadWindow, ADeviceTheUserMayNotOpenNamesTheGroupDialout)
+// A device this user may not open, whose group may not open it either:
+// joining a group would not help, so no group is named.
+TEST_F(DownloadWindow, ADeviceNoGroupMayOpenNamesNoGroupToJoin)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root may open any device";
@@ -513,9 +548,31 @@ TEST_F(DownloadWindow, ADeviceTheUserMayNotOpenNamesTheGroupDialout)
     w.btnDownloading->click();
     ASSERT_TRUE(WaitForDone(w));
     ASSERT_EQ(1u, boxes.boxes.size());
-    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("dialout")));
-    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("sudo adduser")));
-    EXPECT_TRUE(boxes.boxes[0].text.contains(device));
+    EXPECT_FALSE(boxes.boxes[0].text.contains(QStringLiteral("sudo adduser")));
+    EXPECT_EQ(ResultText(kResultBadFrame), boxes.boxes[0].text);
+}
+
+// A port another program holds: the box says so, not that the port cannot
+// be opened or the Vexa does not answer.
+TEST_F(DownloadWindow, APortInUseSaysSo)
+{
+    const TCards cards;
+    VexaSim sim({"--data", WriteData(cards.data).string()});
+    ASSERT_TRUE(sim.Ok()) << sim.Error();
+    TQtSerialPort holder;
+    holder.SetName(sim.Port());
+    ASSERT_NO_THROW(holder.Open());
+    TStartedWindow started(dest.path(), spool.path());
+    TFicheDownloadVexa& w = started.window;
+    const QString device = QString::fromStdString(sim.Port());
+    w.cbPortDevice->setEditText(device);
+    w.rgPortCom->Item(5)->click();
+    w.btnDownloading->click();
+    ASSERT_TRUE(WaitForDone(w));
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(MessageText(msg::PortInUse).arg(device), boxes.boxes[0].text);
+    holder.Close();
+    EXPECT_TRUE(sim.Requests().empty());
 }
 
 TEST_F(DownloadWindow, ClosingDuringADownloadWaitsForTheWorker)

@@ -6,6 +6,7 @@
 #include "uQtSerialPort.h"
 #include "uTranslation.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QTextStream>
 
@@ -191,8 +192,10 @@ int UsageError(const QString& command, const QString& text)
     return kExitUsage;
 }
 
-QString CliResultText(int code)
+QString CliResultText(int code, bool clock)
 {
+    if (clock && code == kResultCancelled)
+        return QStringLiteral("the Vexa refused the date and time (status 74h)");
     switch (code) {
     case kResultOk: return QStringLiteral("success");
     case kResultBadFrame:
@@ -211,7 +214,7 @@ QString CliResultText(int code)
     case kResultBlockRefused:
         return QStringLiteral("the Vexa refused to send a data block or to end the download");
     case kResultEmptyFile: return QStringLiteral("the Vexa's data file is empty");
-    case kResultCancelled: return QStringLiteral("cancelled by the user (for a clock write: the Vexa refused the date and time, status 74h)");
+    case kResultCancelled: return QStringLiteral("cancelled by the user");
     case kResultClockRefused75: return QStringLiteral("the Vexa refused the date and time (status 75h)");
     case kResultDataFileTooLong:
         return QStringLiteral("the Vexa sent more data than its data file declares, or than a Vexa holds");
@@ -248,10 +251,21 @@ std::function<void(const QString&)> VerboseLines(const QCommandLineParser& parse
     };
 }
 
-int ReportSettingsResult(int result, bool clock)
+void PrintPortInUse(int result)
+{
+    const QString device = QDir::toNativeSeparators(ResolvePortName(PortOfThisRun()));
+    const QString text = MessageText(msg::PortInUse).arg(device); // before a line is begun: it may throw
+    QTextStream(stderr) << "error " << result << ": " << text << '\n';
+}
+
+int ReportSettingsResult(int result, bool clock, bool portInUse)
 {
     if (result != 0) {
         QTextStream(stderr) << MessageText(clock ? msg::ClockFailed : msg::SettingsFailed) << '\n';
+        if (portInUse) {
+            PrintPortInUse(result);
+            return ExitStatusOfResult(result, clock);
+        }
         const QString text = SettingsResultText(result, clock); // before a line is begun: it may throw
         QTextStream(stderr) << "error " << result << ": " << text << '\n';
         return ExitStatusOfResult(result, clock);
@@ -334,9 +348,11 @@ void PrintJson(const QJsonObject& document)
     QTextStream(stdout) << QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
-QJsonObject ResultJson(int result, const QString& detail)
+QJsonObject ResultJson(int result, const QString& detail, bool clock, bool portInUse)
 {
-    QJsonObject error{{"code", result}, {"text", CliResultText(result)}};
+    QJsonObject error{{"code", result},
+                      {"text", portInUse ? QStringLiteral("the port is in use by another program")
+                                         : CliResultText(result, clock)}};
     if (!detail.isEmpty())
         error.insert("detail", detail);
     return error;

@@ -50,8 +50,8 @@ int HelpWidth();
 int UsageError(const QString& command, const QString& text);
 
 // The English meaning of a result code (the catalogue's ResultText is the
-// translated one).
-QString CliResultText(int code);
+// translated one); clock: of a clock write, where -110 is the Vexa's refusal.
+QString CliResultText(int code, bool clock = false);
 // "error CODE: TEXT" on stderr, followed by ": DETAIL" when given.
 void PrintError(int code, const QString& detail = {});
 // The same with TEXT from the catalogue, in the interface language.
@@ -61,8 +61,11 @@ void PrintResultError(int code, const QString& detail = {});
 std::function<void(const QString&)> VerboseLines(const QCommandLineParser& parser);
 // The end of a settings or clock flow: the catalogue's success line on
 // stdout, or its failure line and the result on stderr, in words about the
-// settings or the clock. The exit status.
-int ReportSettingsResult(int result, bool clock);
+// settings or the clock (or the port in use, when another program held it).
+// The exit status.
+int ReportSettingsResult(int result, bool clock, bool portInUse = false);
+// "error -1: " and the words for a port another program holds (this run's).
+void PrintPortInUse(int result);
 
 // ---- interface language ----------------------------------------------------------
 
@@ -87,8 +90,9 @@ void AddJsonOption(QCommandLineParser& parser);
 bool JsonRequested(const QCommandLineParser& parser);
 // The document, indented, on stdout.
 void PrintJson(const QJsonObject& document);
-// "error" object of a document: the result code and its English meaning.
-QJsonObject ResultJson(int result, const QString& detail = {});
+// "error" object of a document: the result code and its English meaning
+// (clock: of a clock write; portInUse: another program held the port).
+QJsonObject ResultJson(int result, const QString& detail = {}, bool clock = false, bool portInUse = false);
 
 // ---- the serial port ------------------------------------------------------------
 

@@ -54,14 +54,17 @@ void PrintUsage(FILE* out, bool full)
     QTextStream(out) << WrapText(text, HelpWidth());
 }
 
-// After a failure: how to join the group dialout, when the port of this run
-// is a device the user may not open.
+// After a failure: how to join the device's group, when the port of this
+// run is a device the user may not open and its group would let them.
 void HintPortAccess()
 {
     const QString port = PortOfThisRun();
     if (port.isEmpty() || !PortAccessDenied(port))
         return;
-    const QString text = PortAccessDeniedText(ResolvePortName(port)); // before a line is begun: it may throw
+    const QString group = DeviceGroup(port);
+    if (group.isEmpty())
+        return;
+    const QString text = PortAccessDeniedText(ResolvePortName(port), group); // before a line is begun: it may throw
     QTextStream(stderr) << "hint: " << text << '\n';
 }
 

@@ -4,6 +4,7 @@
 
 #include "uArdoVexa.h"
 #include "uCommitTexts.h"
+#include "uContainer.h"
 #include "uMessageCodes.h"
 #include "uTranslation.h"
 
@@ -57,9 +58,21 @@ const char* KeptInName(TKeptIn where)
     case TKeptIn::Vexa: return "vexa";
     case TKeptIn::Downloads: return "downloads";
     case TKeptIn::Spool: return "spool";
+    case TKeptIn::SpoolStored: return "spool-stored";
     case TKeptIn::SourceFile: break;
     }
     return "source-file";
+}
+
+const char* FitName(TDeclaredFit fit)
+{
+    switch (fit) {
+    case TDeclaredFit::Whole: return "whole";
+    case TDeclaredFit::Short: return "short";
+    case TDeclaredFit::Long: return "long";
+    case TDeclaredFit::Undeclared: break;
+    }
+    return "undeclared";
 }
 
 } // namespace
@@ -98,6 +111,7 @@ void TCliReporter::ArchiveStored(const TArchiveReport& report)
 
 void TCliReporter::EntryNotArchived(const TEntryNote& note)
 {
+    ++entriesLeftOut_;
     if (json_) {
         QJsonObject entry{{"entry", note.number},
                           {"offset", static_cast<qint64>(note.offset)},
@@ -113,13 +127,20 @@ void TCliReporter::DataFileKept(TKeptIn where, const QString& path)
 {
     if (json_)
         kept_.append(QJsonObject{{"in", KeptInName(where)}, {"path", path.isEmpty() ? QJsonValue() : QJsonValue(path)}});
-    QTextStream(stderr) << (where == TKeptIn::Spool ? "warning: " : "note: ") << KeptText(where, path) << '\n';
+    QTextStream(stderr) << (where == TKeptIn::Spool ? "warning: " : "note: ")
+                        << KeptText(where, path, entriesLeftOut_ == 0) << '\n';
 }
 
 void TCliReporter::SpoolFailed(const QString& reason)
 {
     spoolError_ = reason;
     QTextStream(stderr) << "warning: " << MessageText(msg::SpoolFailed).arg(reason) << '\n';
+}
+
+void TCliReporter::KeepFailed(const QString& reason)
+{
+    keepError_ = reason;
+    QTextStream(stderr) << "warning: " << MessageText(msg::KeepFailed).arg(reason) << '\n';
 }
 
 void TCliReporter::EndNotConfirmed(std::uint8_t endCommand, int result)
@@ -132,11 +153,14 @@ void TCliReporter::UnreadableKept(int entries, const QString& path)
     QTextStream(stderr) << "error: " << UnreadableKeptText(entries, path) << '\n';
 }
 
-void TCliReporter::DownloadFailed(int result, const QString& portError)
+void TCliReporter::DownloadFailed(int result, const QString& detail, bool portInUse)
 {
     if (json_)
-        error_ = ResultJson(result, portError);
-    PrintResultError(result, portError);
+        error_ = ResultJson(result, detail, false, portInUse);
+    if (portInUse)
+        PrintPortInUse(result);
+    else
+        PrintResultError(result, detail);
 }
 
 void TCliReporter::AddJson(QJsonObject& document, const TCommitSummary& summary, int exitStatus) const
@@ -147,8 +171,19 @@ void TCliReporter::AddJson(QJsonObject& document, const TCommitSummary& summary,
     document.insert("notArchived", notArchived_);
     document.insert("unreadableEntries", summary.unreadable);
     document.insert("kept", kept_);
-    document.insert("error", error_.isEmpty() ? QJsonValue() : QJsonValue(error_));
+    QJsonObject error = error_;
+    // A stored file that is cut short is damaged, although no step failed.
+    if (error.isEmpty() && summary.stored && summary.length && summary.length->Fit() == TDeclaredFit::Short)
+        error = ResultJson(kResultBadDataFile, DeclaredFitText(*summary.length));
+    document.insert("error", error.isEmpty() ? QJsonValue() : QJsonValue(error));
     document.insert("spoolError", spoolError_.isEmpty() ? QJsonValue() : QJsonValue(spoolError_));
+    document.insert("keepError", keepError_.isEmpty() ? QJsonValue() : QJsonValue(keepError_));
+    QJsonValue length;
+    if (summary.length)
+        length = QJsonObject{{"declared", static_cast<qint64>(summary.length->declared)},
+                             {"bytes", static_cast<qint64>(summary.length->content)},
+                             {"fit", FitName(summary.length->Fit())}};
+    document.insert("dataFileLength", length);
 }
 
 int CommitExitStatus(const TCommitSummary& summary)

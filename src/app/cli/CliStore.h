@@ -25,9 +25,10 @@ public:
     void EntryNotArchived(const TEntryNote& note) override;
     void DataFileKept(TKeptIn where, const QString& path) override;
     void SpoolFailed(const QString& reason) override;
+    void KeepFailed(const QString& reason) override;
     void EndNotConfirmed(std::uint8_t endCommand, int result) override;
     void UnreadableKept(int entries, const QString& path) override;
-    void DownloadFailed(int result, const QString& portError) override;
+    void DownloadFailed(int result, const QString& detail, bool portInUse) override;
 
     // What the commit did, added to a --json document (docs/scripting.md):
     // archives, entries not archived, where the data file is kept, the error.
@@ -35,11 +36,13 @@ public:
 
 private:
     bool json_;
+    int entriesLeftOut_ = 0;
     QJsonArray archives_;
     QJsonArray notArchived_;
     QJsonArray kept_;
     QJsonObject error_;
     QString spoolError_;
+    QString keepError_;
 };
 
 // The exit status of a commit: 0 when complete, else why not.

@@ -177,8 +177,10 @@ int RunConfigure(const QStringList& args)
         QTextStream(stderr) << "pellkit-cli " << command << ": the settings could not be saved\n";
 
     TQtSerialPort port;
-    const int result = SendSettings(port, portName, settings, VerboseLines(parser));
-    const int status = ReportSettingsResult(result, false);
+    bool inUse = false;
+    const int result = SendSettings(port, portName, settings, VerboseLines(parser), &inUse);
+    const int status = ReportSettingsResult(result, false, inUse);
+    const QJsonValue error = result == 0 ? QJsonValue() : QJsonValue(ResultJson(result, {}, false, inUse));
     if (JsonRequested(parser))
         PrintJson(QJsonObject{{"format", "pellkit-configure"},
                               {"version", 1},
@@ -187,6 +189,6 @@ int RunConfigure(const QStringList& args)
                               {"saved", kept},
                               {"sent", result == 0},
                               {"exitStatus", status},
-                              {"error", result == 0 ? QJsonValue() : QJsonValue(ResultJson(result))}});
+                              {"error", error}});
     return status;
 }

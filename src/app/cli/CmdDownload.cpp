@@ -102,8 +102,17 @@ int RunDownload(const QStringList& args)
     document.insert("endCommand", EndCommandJson(summary.endCommand));
     document.insert("endConfirmed", summary.endCommand != 0 && summary.endConfirmed);
     document.insert("vexaDeleted", summary.endCommand == 0x83 && summary.endConfirmed);
-    if (status == kExitOk || summary.unreadable == 0 || summary.keptCopy.isEmpty())
+    if (status == kExitOk || summary.unreadable == 0)
         return finish(status);
+    if (summary.keptCopy.isEmpty()) {
+        // Deleting now would leave the unreadable entries nowhere.
+        if (forceDelete)
+            QTextStream(stderr) << "pellkit-cli " << command
+                                << ": the Vexa was not told to delete its data: no copy of the data file could be "
+                                   "kept in the downloads folder ("
+                                << summary.keepError << ")\n";
+        return finish(status);
+    }
     if (!forceDelete) {
         QTextStream(stderr) << "pellkit-cli " << command
                             << ": to let the Vexa delete its data all the same, run the download again with "
@@ -117,9 +126,17 @@ int RunDownload(const QStringList& args)
     confirm.confirmedCopy = summary.keptCopy;
     const TDownloadOutcome again = RunCliSession(portName, confirm);
     document.insert("deletedAnyway", again.result == kResultOk);
+    if (again.endCommand == 0x83) {
+        // What the Vexa was told is the second run's end command now.
+        document["endCommand"] = EndCommandJson(again.endCommand);
+        document["endConfirmed"] = again.endConfirmed;
+        document["vexaDeleted"] = again.endConfirmed;
+    }
     if (again.result == kResultOk) {
         QTextStream(stderr) << "note: " << TextWithPath(MessageText(msg::DeletedAnyway), summary.keptCopy) << '\n';
-        document["vexaDeleted"] = true;
+    } else if (again.endCommand == 0x83) {
+        const QString text = TextWithPath(MessageText(msg::DeletedAnywayNotConfirmed), summary.keptCopy);
+        QTextStream(stderr) << "warning: " << text << " (" << CliResultText(again.result) << ")\n";
     } else if (again.result == kResultBadDataFile) {
         QTextStream(stderr) << "error: " << TextWithPath(MessageText(msg::DeleteAnywayMismatch), summary.keptCopy)
                             << '\n';

@@ -7,6 +7,7 @@
 #include "CliSession.h"
 
 #include "uArdoVexa.h"
+#include "uContainer.h"
 #include "uDownloadCommit.h"
 #include "uFileSystem.h"
 #include "uMemoryStream.h"
@@ -68,7 +69,11 @@ int RunFetch(const QStringList& args)
     session.checkData = false;
     const TDownloadOutcome outcome = RunCliSession(portName, session);
     if (outcome.result != kResultOk || !outcome.data) {
-        PrintError(outcome.linkResult, outcome.portError);
+        // A file the Vexa cut short of its declared length arrives all the same: say so.
+        const QString detail = !outcome.portError.isEmpty() || !outcome.data
+                                   ? outcome.portError
+                                   : DeclaredFitText(DataFileLength(outcome.data->Bytes()));
+        PrintError(outcome.linkResult, detail);
         return outcome.result == kResultOk ? kExitDevice : ExitStatusOfResult(outcome.result);
     }
     const TMemoryStream& data = *outcome.data;

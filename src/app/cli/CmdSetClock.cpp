@@ -60,8 +60,10 @@ int RunSetClock(const QStringList& args)
         QTextStream(stderr) << "pellkit-cli " << command << ": the option could not be saved\n";
 
     TQtSerialPort port;
-    const int result = SendClock(port, portName, moment, deviceClock, VerboseLines(parser));
-    const int status = ReportSettingsResult(result, true);
+    bool inUse = false;
+    const int result = SendClock(port, portName, moment, deviceClock, VerboseLines(parser), &inUse);
+    const int status = ReportSettingsResult(result, true, inUse);
+    const QJsonValue error = result == 0 ? QJsonValue() : QJsonValue(ResultJson(result, {}, true, inUse));
     if (JsonRequested(parser)) {
         // The fields as sent, without a zone: the Vexa keeps local time.
         const QString sent = moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:00"));
@@ -73,7 +75,7 @@ int RunSetClock(const QStringList& args)
                               {"saved", kept},
                               {"set", result == 0},
                               {"exitStatus", status},
-                              {"error", result == 0 ? QJsonValue() : QJsonValue(ResultJson(result))}});
+                              {"error", error}});
     }
     return status;
 }
