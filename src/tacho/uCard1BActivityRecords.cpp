@@ -90,10 +90,12 @@ void TCardActivityDailyRecord::GetItem(int index, std::wstring& caption, TvtInfo
 
 void TCardDriverActivity::LoadFromStream(TMemoryStream& stream, const T1BDriverCard& card)
 {
-    const auto* ident = card.ApplicationIdentificationRecord();
-    if (!ident)
-        return;
-    const std::size_t length = ident->activityStructureLength;
+    if (const auto* ident = card.ApplicationIdentificationRecord())
+        LoadRing(stream, ident->activityStructureLength);
+}
+
+void TCardDriverActivity::LoadRing(TMemoryStream& stream, std::size_t length)
+{
     ReadWord(stream, activityPointerOldestDayRecord);
     ReadWord(stream, activityPointerNewestRecord);
 

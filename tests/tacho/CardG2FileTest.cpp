@@ -1,0 +1,289 @@
+// The smart tachograph application of a card image and the image through
+// both applications: every file, their spans, the identity that names the
+// archive, and the variants real cards show (one application only, a file
+// the reader does not know, lists of another length than announced).
+#include "CardG2ImageBuilder.h"
+#include "RecordChecks.h"
+#include "uDriverCardImage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace pellkit::test;
+
+std::unique_ptr<TDriverCardImage> Load(const Bytes& image, bool identificationOnly = false)
+{
+    auto card = std::make_unique<TDriverCardImage>();
+    TMemoryStream stream(image);
+    if (identificationOnly)
+        card->LoadIdentification(stream);
+    else
+        card->Load(stream);
+    EXPECT_EQ(stream.Position(), image.size());
+    return card;
+}
+
+std::string NotesOf(const TG2DriverCard& card)
+{
+    std::string text;
+    for (const TCardNote& note : card.Notes())
+        text += DescribeNote(note) + "\n";
+    return text;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const TG2File* FileOf(const TG2DriverCard& card, std::uint16_t fid)
+{
+    for (const TG2File* file : card.Files())
+        if (file->Fid() == fid)
+            return file;
+    return nullptr;
+}
+
+TEST(CardG2File, EveryFileOfBothVersions)
+{
+    for (const int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        G2Card spec;
+        spec.version = version;
+        const G2Files files = MakeG2Files(spec);
+        const Bytes image = AssembleG2Image(spec, files);
+        const auto card = Load(image);
+        const TG2DriverCard& g2 = card->Generation2();
+
+        EXPECT_TRUE(card->HasGeneration1());
+        EXPECT_TRUE(card->HasGeneration2());
+        EXPECT_FALSE(card->Generation1Stop().has_value());
+        EXPECT_EQ(g2.Version2(), version == 2);
+        EXPECT_EQ(NotesOf(g2), "");
+        ASSERT_EQ(g2.Files().size(), files.files.size());
+        for (const auto& [fid, body] : files.files) {
+            SCOPED_TRACE(fid);
+            const TG2File* file = FileOf(g2, fid);
+            ASSERT_NE(file, nullptr);
+            EXPECT_TRUE(file->Decoded());
+            const auto read = g2.Body(*file->DataBlock());
+            EXPECT_EQ(Bytes(read.begin(), read.end()), body);
+            const bool signedFile = fid != 0x0002 && fid != 0x0005 && (fid & 0xFF00) != 0xC100;
+            ASSERT_EQ(file->HasSignature(), signedFile);
+            if (signedFile) {
+                EXPECT_EQ(file->SignatureBlock()->bodyLength, 64u);
+                EXPECT_EQ(file->SignatureBlock()->headerOffset, file->DataBlock()->bodyOffset + body.size());
+            }
+        }
+
+        // Every list holds what the application identification announces.
+        const ApplicationCountsG2& c = spec.counts;
+        EXPECT_EQ(g2.EventsData()->GroupCount(), 11u);
+        EXPECT_EQ(g2.EventsData()->Group(10).records.size(), std::size_t{c.noOfEventsPerType});
+        EXPECT_EQ(g2.FaultsData()->GroupCount(), 2u);
+        EXPECT_EQ(g2.VehiclesUsed()->Count(), std::size_t{c.noOfCardVehicleRecords});
+        EXPECT_EQ(g2.VehiclesUsed()->PointerNewestRecord(), c.noOfCardVehicleRecords - 1);
+        EXPECT_EQ(g2.Places()->Count(), std::size_t{c.noOfCardPlaceRecords});
+        EXPECT_EQ(g2.SpecificConditions()->Count(), std::size_t{c.noOfSpecificConditionRecords});
+        EXPECT_EQ(g2.VehicleUnitsUsed()->Count(), std::size_t{c.noOfCardVehicleUnitRecords});
+        EXPECT_EQ(g2.GnssPlaces()->Count(), std::size_t{c.noOfGNSSADRecords});
+        EXPECT_EQ(g2.DriverActivityData()->Data().DailyRecordCount(), 2u);
+        if (version == 2) {
+            EXPECT_EQ(g2.PlacesAuthentication()->Count(), std::size_t{c.noOfCardPlaceRecords});
+            EXPECT_EQ(g2.GnssPlacesAuthentication()->Count(), std::size_t{c.noOfGNSSADRecords});
+            EXPECT_EQ(g2.BorderCrossings()->Count(), std::size_t{c.noOfBorderCrossingRecords});
+            EXPECT_EQ(g2.LoadUnloadOperations()->Count(), std::size_t{c.noOfLoadUnloadRecords});
+            EXPECT_EQ(g2.LoadTypeEntries()->Count(), std::size_t{c.noOfLoadTypeEntryRecords});
+        } else {
+            EXPECT_EQ(g2.BorderCrossings(), nullptr);
+        }
+        EXPECT_EQ(g2.VehiclesUsed()->operator[](1).vehicleFirstUse, spec.firstDay + 86400 + 360 * 60);
+        EXPECT_EQ(g2.CardNumberText(), "G2000000000001");
+        EXPECT_EQ(g2.SurnameText(), "SMART");
+        EXPECT_EQ(g2.LastDownloadTime(), spec.lastDownload);
+    }
+}
+
+TEST(CardG2File, TheIdentityThatNamesTheArchive)
+{
+    struct {
+        const char* name;
+        bool generation1;
+        bool quick;
+        const char* number;
+    } const cases[] = {
+        {"both applications: the generation-1 one, as before", true, false, "F0000000000001"},
+        {"both applications, quick walk", true, true, "F0000000000001"},
+        {"the generation-2 application alone", false, false, "G2000000000001"},
+        {"the generation-2 application alone, quick walk", false, true, "G2000000000001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        G2Card spec;
+        spec.generation1 = c.generation1;
+        spec.lastDownload = 1705307400 + 60;
+        const auto card = Load(MakeDriverCardG2Image(spec), c.quick);
+        EXPECT_EQ(card->HasGeneration1(), c.generation1);
+        EXPECT_TRUE(card->HasIdentification());
+        EXPECT_EQ(card->CardNumberText(), c.number);
+        // The download time comes with the identity: the generation-1 card's is 1705307400.
+        EXPECT_EQ(card->LastDownloadTime(), c.generation1 ? 1705307400u : spec.lastDownload);
+        if (c.quick) {
+            EXPECT_EQ(card->Generation2().VehiclesUsed(), nullptr);
+        }
+    }
+}
+
+TEST(CardG2File, ADamagedGeneration2IdentificationLeavesTheGeneration1One)
+{
+    G2Card spec;
+    spec.generation1 = false;
+    G2Files files = MakeG2Files(spec);
+    files.Find(0x0520)->resize(100);
+    Bytes image = MakeCardImage().AddIdentification(0x0F, "E0000000000042", "GEN", "ONE").Image();
+    Append(image, AssembleG2Image(spec, files));
+    const auto card = Load(image);
+    EXPECT_FALSE(card->Generation2().HasIdentification());
+    EXPECT_TRUE(Contains(NotesOf(card->Generation2()),
+                         "EF_Identification: CardIdentification and DriverCardHolderIdentification: 143 bytes needed, 100 left"));
+    EXPECT_EQ(card->CardNumberText(), "E0000000000042");
+}
+
+TEST(CardG2File, TheGeneration1WalkStopsAndTheGeneration2ApplicationIsReadAllTheSame)
+{
+    G2Card spec;
+    spec.generation1 = false;
+    // A generation-1 ring whose newest pointer lies outside it.
+    Bytes image = MakeCardImage()
+                      .AddApplicationIdentification({.activityStructureLength = 40})
+                      .AddDriverActivity(0, 40, Bytes(40, 0))
+                      .Image();
+    const std::size_t g2Start = image.size();
+    Append(image, AssembleG2Image(spec, MakeG2Files(spec)));
+    const auto card = Load(image);
+    ASSERT_TRUE(card->Generation1Stop().has_value());
+    EXPECT_TRUE(Contains(card->Generation1Stop()->text, "outside a ring of 40 bytes"));
+    EXPECT_EQ(card->Generation1Stop()->offset, 15u + 5u);
+    EXPECT_EQ(card->Generation2().Slot(TG2DriverCard::kICC)->DataBlock()->headerOffset, g2Start + 30 + 13);
+    EXPECT_EQ(card->CardNumberText(), "G2000000000001");
+}
+
+// Real cards break the layout in these ways; each keeps the rest of the card.
+TEST(CardG2File, VariantsAreReadWithANote)
+{
+    using Edit = void (*)(G2Files&);
+    struct {
+        const char* name;
+        Edit edit;
+        const char* note;        // "" for none
+        std::size_t places;      // records of EF_Places
+        std::size_t vehicles;    // of EF_Vehicles_Used
+    } const cases[] = {
+        {"a file the reader does not know", [](G2Files& f) { f.files.emplace_back(0x0531, Pattern(7)); },
+         "EF 0531h: a file the reader does not know, kept as it is", 3, 3},
+        {"fewer places than announced",
+         [](G2Files& f) { f.Find(0x0506)->resize(2 + 2 * 21); }, "EF_Places: 2 PlaceRecords of the 3 the application identification announces", 2, 3},
+        {"a vehicle more than announced",
+         [](G2Files& f) { Append(*f.Find(0x0505), Bytes(48, 0x31)); },
+         "EF_Vehicles_Used: 48 bytes after the CardVehicleRecords kept unread", 3, 3},
+        {"a place cut inside a record",
+         [](G2Files& f) { f.Find(0x0506)->resize(2 + 2 * 21 + 5); },
+         "EF_Places: 5 bytes after the PlaceRecords kept unread", 2, 3},
+        {"no application identification",
+         [](G2Files& f) {
+             f.Remove(0x0501);
+             Append(*f.Find(0x0505), Bytes(48, 0));
+         },
+         "EF_Vehicles_Used: no application identification: 4 CardVehicleRecords as the body holds them", 3, 4},
+        {"the application identification after the lists",
+         [](G2Files& f) {
+             const Bytes counts = *f.Find(0x0501);
+             f.Remove(0x0501);
+             f.files.emplace_back(0x0501, counts);
+         },
+         "", 3, 3},
+        {"a second data block of a file",
+         [](G2Files& f) { f.files.emplace_back(0x0506, Bytes(2, 0)); }, "EF_Places: another data block, not read", 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        G2Card spec;
+        G2Files files = MakeG2Files(spec);
+        c.edit(files);
+        const auto card = Load(AssembleG2Image(spec, files));
+        const TG2DriverCard& g2 = card->Generation2();
+        const std::string notes = NotesOf(g2);
+        if (*c.note == '\0') {
+            EXPECT_EQ(notes, "");
+        } else {
+            EXPECT_TRUE(Contains(notes, c.note)) << notes;
+        }
+        ASSERT_NE(g2.Places(), nullptr);
+        EXPECT_EQ(g2.Places()->Count(), c.places);
+        EXPECT_EQ(g2.VehiclesUsed()->Count(), c.vehicles);
+        EXPECT_TRUE(g2.HasIdentification());
+        EXPECT_EQ(g2.DriverActivityData()->Data().DailyRecordCount(), 2u);
+        EXPECT_EQ(card->CardNumberText(), "F0000000000001");
+    }
+}
+
+TEST(CardG2File, AnUnknownFileIsKeptAndListed)
+{
+    G2Card spec;
+    G2Files files = MakeG2Files(spec);
+    files.files.emplace(files.files.begin() + 3, 0x0531, Pattern(7, 0x70));
+    const auto card = Load(AssembleG2Image(spec, files));
+    const TG2DriverCard& g2 = card->Generation2();
+    ASSERT_EQ(g2.UnknownFiles().size(), 1u);
+    const TG2RawFile& unknown = *g2.UnknownFiles()[0];
+    EXPECT_EQ(unknown.Bytes(), Pattern(7, 0x70));
+    EXPECT_TRUE(unknown.HasSignature());
+    EXPECT_EQ(std::string(unknown.Name()), "EF 0531h");
+    EXPECT_EQ(g2.Files().back(), &unknown);
+    EXPECT_EQ(recordchecks::Captions(g2).back(), "EF 0531h >");
+    EXPECT_EQ(recordchecks::Captions(unknown).front(), "data : 70 71 72 73 74 75 76 ");
+    EXPECT_NE(g2.GnssPlaces(), nullptr); // the walk went on
+}
+
+TEST(CardG2File, AnImageCutShortKeepsWhatItHolds)
+{
+    const Bytes whole = MakeDriverCardG2Image();
+    // Inside the last file, EF_GNSS_Places: its pointer and one and a half records.
+    const Bytes image(whole.begin(), whole.end() - 64 - 5 - 18 - 9);
+    const auto card = Load(image);
+    const TG2DriverCard& g2 = card->Generation2();
+    ASSERT_NE(g2.GnssPlaces(), nullptr);
+    EXPECT_EQ(g2.GnssPlaces()->Count(), 1u);
+    EXPECT_FALSE(g2.GnssPlaces()->HasSignature());
+    const std::string notes = NotesOf(g2);
+    EXPECT_TRUE(Contains(notes, "EF_GNSS_Places: cut short: 56 bytes announced, 29 bytes there at offset " +
+                                    std::to_string(image.size())))
+        << notes;
+    EXPECT_TRUE(Contains(notes, "EF_GNSS_Places: 1 GNSSAccumulatedDrivingRecord of the 3")) << notes;
+    EXPECT_EQ(g2.VehicleUnitsUsed()->Count(), 3u);
+    for (const TCardNote& note : g2.Notes())
+        EXPECT_LE(note.offset, image.size());
+}
+
+TEST(CardG2File, TheDisplayTree)
+{
+    G2Card spec;
+    spec.version = 2;
+    const auto card = Load(MakeDriverCardG2Image(spec));
+    EXPECT_EQ(recordchecks::Captions(*card), (std::vector<std::string>{"DF Tachograph >", "DF Tachograph_G2 >"}));
+    const TG2DriverCard& g2 = card->Generation2();
+    const auto files = recordchecks::Captions(g2);
+    EXPECT_EQ(files.size(), 27u);
+    EXPECT_EQ(files.at(TG2DriverCard::kLoadTypeEntries), "EF_Load_Type_Entries >");
+    EXPECT_EQ(recordchecks::Captions(*g2.Places()),
+              (std::vector<std::string>{"pointerNewestRecord : 0002", "PlaceRecord >", "PlaceRecord >", "PlaceRecord >",
+                                        "Signature : 64 bytes"}));
+    EXPECT_EQ(recordchecks::Captions(*g2.EventsData()).size(), 11u + 1u);
+
+    spec.generation1 = false;
+    EXPECT_EQ(recordchecks::Captions(*Load(MakeDriverCardG2Image(spec))),
+              (std::vector<std::string>{"DF Tachograph_G2 >"}));
+}
+
+} // namespace
