@@ -127,13 +127,15 @@ void TCardDriverActivity::LoadRing(TMemoryStream& stream, std::size_t length)
                                   Hex4(activityPointerNewestRecord) + " within one turn",
                               ringStart + ring.Position());
         const std::size_t p = ring.Position();
-        dailyRecords_.push_back(std::make_unique<TCardActivityDailyRecord>());
-        offsets_.push_back(p);
+        auto record = std::make_unique<TCardActivityDailyRecord>();
         try {
-            dailyRecords_.back()->LoadFromStream(ring);
+            record->LoadFromStream(ring);
         } catch (const ETachoError& e) {
+            // The days before it stay; a record half read is no day.
             throw ETachoError(e.Reason() + " (ring offset " + std::to_string(p) + ")", ringStart + p);
         }
+        dailyRecords_.push_back(std::move(record));
+        offsets_.push_back(p);
         if (p == activityPointerNewestRecord)
             break;
     }

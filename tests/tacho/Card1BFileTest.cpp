@@ -465,6 +465,18 @@ TEST(ActivityRing, Failures)
     }
 }
 
+TEST(ActivityRing, TheDaysBeforeABadRecordStayAndItIsNoDay)
+{
+    const Bytes ring = Concat({DailyRecord(0, 14, 0x5F000000, {0x0801}), DailyRecord(14, 7, 0x5F015180), Bytes(14, 0)});
+    const auto card = std::make_unique<T1BDriverCard>();
+    TMemoryStream stream(ActivityImage(40, 0, 14, ring));
+    EXPECT_THROW(card->LoadImage(stream), ETachoError);
+    const auto& activity = card->DriverActivityData()->Data();
+    ASSERT_EQ(activity.DailyRecordCount(), 1u);
+    EXPECT_EQ(activity.DailyRecord(0).activityRecordDate, 0x5F000000u);
+    EXPECT_EQ(activity.DailyRecordOffsets(), (std::vector<std::size_t>{0}));
+}
+
 TEST(ActivityRing, ErrorOffsetsPointIntoTheImage)
 {
     // Image: app ident block (15), activity header (5), pointers (4), ring starts at 24.

@@ -266,6 +266,24 @@ TEST(CardG2File, AnImageCutShortKeepsWhatItHolds)
         EXPECT_LE(note.offset, image.size());
 }
 
+TEST(CardG2File, ABrokenActivityRingIsNotedAndTheDaysBeforeStay)
+{
+    G2Card spec;
+    spec.counts.activityStructureLength = 60;
+    G2Files files = MakeG2Files(spec);
+    // Oldest at 0, newest at 36: the third record, at 36, claims 7 bytes.
+    Bytes& activity = *files.Find(0x0504);
+    activity[2] = 0;
+    activity[3] = 36;
+    const Bytes bad = DailyRecord(18, 7);
+    std::copy(bad.begin(), bad.end(), activity.begin() + 4 + 36);
+    const auto card = Load(AssembleG2Image(spec, files));
+    const TG2DriverCard& g2 = card->Generation2();
+    EXPECT_EQ(g2.DriverActivityData()->Data().DailyRecordCount(), 2u);
+    EXPECT_FALSE(g2.DriverActivityData()->Decoded());
+    EXPECT_TRUE(Contains(NotesOf(g2), "EF_Driver_Activity_Data: range error: activityRecordLength 7")) << NotesOf(g2);
+}
+
 TEST(CardG2File, TheDisplayTree)
 {
     G2Card spec;
