@@ -24,6 +24,9 @@
 #include <vector>
 
 class T1BDriverCard;
+class TCardDriverActivity;
+class TDriverCardImage;
+class TG2DriverCard;
 class TVuDownload;
 
 namespace views {
@@ -90,8 +93,12 @@ struct TVuActivityDay {
 std::vector<TActivitySpan> CardDaySpans(std::uint32_t date, std::span<const std::uint16_t> changes);
 std::vector<TActivitySpan> VuDaySpans(std::uint32_t date, std::span<const std::uint16_t> changes, TSlot slot);
 
-// The days of the card's activity ring, oldest first.
+// The days of the card's activity ring, oldest first; of a card image, the
+// ring of the application its views read (ViewedGeneration in uCardView.h).
+std::vector<TCardActivityDay> CardActivityDays(const TDriverCardImage& card);
 std::vector<TCardActivityDay> CardActivityDays(const T1BDriverCard& card);
+std::vector<TCardActivityDay> CardActivityDays(const TG2DriverCard& card);
+std::vector<TCardActivityDay> CardActivityDays(const TCardDriverActivity& activity);
 // The days of the download's 76h 02h blocks, in download order.
 std::vector<TVuActivityDay> VuActivityDays(const TVuDownload& download);
 
