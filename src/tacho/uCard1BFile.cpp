@@ -1,7 +1,7 @@
 #include "uCard1BFile.h"
 
 #include "uCardBlocks.h"
-#include "uCardG2File.h"
+#include "uCard1CFile.h"
 
 #include <algorithm>
 
@@ -107,7 +107,7 @@ void T1BDriverCard::Walk(TMemoryStream& stream, bool identificationOnly)
         const std::size_t bodyStart = header.BodyOffset();
         stream.SetPosition(bodyStart);
 
-        if (IsGeneration2Kind(block.kind) && TG2DriverCard::SlotOfFid(block.fid) >= 0) {
+        if (IsGeneration2Kind(block.kind) && T1CDriverCard::SlotOfFid(block.fid) >= 0) {
             // A file of the other application: its body is no header of this
             // walk. Kinds 02h/03h of an unknown FID fall under the rule below,
             // like 00h/01h: such a header is as likely met in the body of an

@@ -73,5 +73,5 @@ void TDriverCardImage::GetItem(int index, std::wstring& caption, TvtInfoProvide*
     if (index == 0 && HasGeneration1())
         SetNode("DF Tachograph", const_cast<T1BDriverCard*>(&generation1_), caption, child);
     else if (index == ItemCount() - 1 && HasGeneration2())
-        SetNode("DF Tachograph_G2", const_cast<TG2DriverCard*>(&generation2_), caption, child);
+        SetNode("DF Tachograph_G2", const_cast<T1CDriverCard*>(&generation2_), caption, child);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A driver card download, whichever applications it holds: the generation-1
 // one (DF Tachograph, blocks of kind 00h and 01h, uCard1BFile) and the smart
-// tachograph one (DF Tachograph_G2, kinds 02h and 03h, uCardG2File). A smart
+// tachograph one (DF Tachograph_G2, kinds 02h and 03h, uCard1CFile). A smart
 // tachograph card carries both, or only the second. This is what callers
 // read a card image through.
 //
@@ -10,7 +10,7 @@
 // generation-2 reader met is in its Notes().
 
 #include "uCard1BFile.h"
-#include "uCardG2File.h"
+#include "uCard1CFile.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,7 +30,7 @@ public:
     bool HasGeneration2() const { return generation2_.Present(); }
     const T1BDriverCard& Generation1() const { return generation1_; }
     T1BDriverCard& Generation1() { return generation1_; }
-    const TG2DriverCard& Generation2() const { return generation2_; }
+    const T1CDriverCard& Generation2() const { return generation2_; }
     // Offsets count from the image start.
     const std::optional<TCardNote>& Generation1Stop() const { return generation1Stop_; }
 
@@ -54,6 +54,6 @@ private:
     bool IdentityFromGeneration1() const;
 
     T1BDriverCard generation1_;
-    TG2DriverCard generation2_;
+    T1CDriverCard generation2_;
     std::optional<TCardNote> generation1Stop_;
 };

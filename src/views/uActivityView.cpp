@@ -149,7 +149,7 @@ std::vector<TCardActivityDay> CardActivityDays(const T1BDriverCard& card)
     return file ? CardActivityDays(file->Data()) : std::vector<TCardActivityDay>{};
 }
 
-std::vector<TCardActivityDay> CardActivityDays(const TG2DriverCard& card)
+std::vector<TCardActivityDay> CardActivityDays(const T1CDriverCard& card)
 {
     const auto* file = card.DriverActivityData();
     return file ? CardActivityDays(file->Data()) : std::vector<TCardActivityDay>{};

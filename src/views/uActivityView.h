@@ -26,7 +26,7 @@
 class T1BDriverCard;
 class TCardDriverActivity;
 class TDriverCardImage;
-class TG2DriverCard;
+class T1CDriverCard;
 class TVuDownload;
 
 namespace views {
@@ -93,12 +93,14 @@ struct TVuActivityDay {
 std::vector<TActivitySpan> CardDaySpans(std::uint32_t date, std::span<const std::uint16_t> changes);
 std::vector<TActivitySpan> VuDaySpans(std::uint32_t date, std::span<const std::uint16_t> changes, TSlot slot);
 
-// The days of the card's activity ring, oldest first; of a card image, the
-// ring of the application its views read (ViewedGeneration in uCardView.h).
+// The days of a card image's activity ring, oldest first: the ring of the
+// application its views read (ViewedGeneration in uCardView.h).
 std::vector<TCardActivityDay> CardActivityDays(const TDriverCardImage& card);
-std::vector<TCardActivityDay> CardActivityDays(const T1BDriverCard& card);
-std::vector<TCardActivityDay> CardActivityDays(const TG2DriverCard& card);
+std::vector<TCardActivityDay> CardActivityDays(const T1CDriverCard& card);
 std::vector<TCardActivityDay> CardActivityDays(const TCardDriverActivity& activity);
+
+// The days of the card's activity ring, oldest first.
+std::vector<TCardActivityDay> CardActivityDays(const T1BDriverCard& card);
 // The days of the download's 76h 02h blocks, in download order.
 std::vector<TVuActivityDay> VuActivityDays(const TVuDownload& download);
 

@@ -81,15 +81,15 @@ std::optional<TCurrentUseView> CurrentUse(const TCardCurrentUse& r)
 
 // ---- generation 2 ----
 
-TGnssPositionView Position(std::uint32_t time, std::uint8_t accuracy, const TGeoCoordinates& geo)
+TGnssPositionView Position(std::uint32_t time, std::uint8_t accuracy, const card1c::TGeoCoordinates& geo)
 {
     return {time, GeoCoordinateDegrees(Signed24(geo.latitude), 90), GeoCoordinateDegrees(Signed24(geo.longitude), 180),
             accuracy, std::nullopt};
 }
 
-TGnssPositionView Position(const TGnssPlaceRecord& r) { return Position(r.timeStamp, r.gnssAccuracy, r.geoCoordinates); }
+TGnssPositionView Position(const card1c::TGnssPlaceRecord& r) { return Position(r.timeStamp, r.gnssAccuracy, r.geoCoordinates); }
 
-TGnssPositionView Position(const TGnssPlaceAuthRecord& r)
+TGnssPositionView Position(const card1c::TGnssPlaceAuthRecord& r)
 {
     TGnssPositionView view = Position(r.timeStamp, r.gnssAccuracy, r.geoCoordinates);
     view.authenticationStatus = r.authenticationStatus;
@@ -115,11 +115,11 @@ void Authenticate(TGnssPositionView& position, std::uint32_t time, const std::ma
         position.authenticationStatus = it->second;
 }
 
-void AddGeneration2Lists(TCardView& view, const TG2DriverCard& card)
+void AddGeneration2Lists(TCardView& view, const T1CDriverCard& card)
 {
     if (const auto* list = card.VehiclesUsed()) {
         for (std::size_t i = 0; i < list->Count(); ++i) {
-            const TCardVehicleRecordG2& r = (*list)[i];
+            const card1c::TCardVehicleRecord& r = (*list)[i];
             if (r.vehicleFirstUse == 0)
                 continue;
             view.vehicles.push_back({r.vehicleFirstUse, r.vehicleLastUse, OdometerKm(r.vehicleOdometerBegin),
@@ -132,9 +132,9 @@ void AddGeneration2Lists(TCardView& view, const TG2DriverCard& card)
 
     if (const auto* list = card.Places()) {
         const auto authenticated = AuthenticationByTime(card.PlacesAuthentication(),
-                                                   [](const TPlaceAuthStatusRecord& r) { return r.entryTime; });
+                                                   [](const card1c::TPlaceAuthStatusRecord& r) { return r.entryTime; });
         for (std::size_t i = 0; i < list->Count(); ++i) {
-            const TPlaceRecordG2& r = (*list)[i];
+            const card1c::TPlaceRecord& r = (*list)[i];
             if (r.entryTime == 0)
                 continue;
             TPlaceView place{r.entryTime, r.entryTypeDailyWorkPeriod, r.dailyWorkPeriodCountry,
@@ -151,9 +151,9 @@ void AddGeneration2Lists(TCardView& view, const TG2DriverCard& card)
 
     if (const auto* list = card.GnssPlaces()) {
         const auto authenticated = AuthenticationByTime(card.GnssPlacesAuthentication(),
-                                                   [](const TGnssAuthStatusADRecord& r) { return r.timeStamp; });
+                                                   [](const card1c::TGnssAuthStatusADRecord& r) { return r.timeStamp; });
         for (std::size_t i = 0; i < list->Count(); ++i) {
-            const TGnssAccumulatedDrivingRecord& r = (*list)[i];
+            const card1c::TGnssAccumulatedDrivingRecord& r = (*list)[i];
             if (r.timeStamp == 0)
                 continue;
             TGnssAccumulatedDrivingView driving{r.timeStamp, Position(r.gnssPlaceRecord), OdometerKm(r.vehicleOdometerValue)};
@@ -165,7 +165,7 @@ void AddGeneration2Lists(TCardView& view, const TG2DriverCard& card)
 
     if (const auto* list = card.VehicleUnitsUsed()) {
         for (std::size_t i = 0; i < list->Count(); ++i) {
-            const TCardVehicleUnitRecord& r = (*list)[i];
+            const card1c::TCardVehicleUnitRecord& r = (*list)[i];
             if (r.timeStamp != 0)
                 view.vehicleUnitsUsed.push_back({r.timeStamp, r.manufacturerCode, r.deviceID, PlainText(r.vuSoftwareVersion)});
         }
@@ -174,7 +174,7 @@ void AddGeneration2Lists(TCardView& view, const TG2DriverCard& card)
 
     if (const auto* list = card.BorderCrossings()) {
         for (std::size_t i = 0; i < list->Count(); ++i) {
-            const TCardBorderCrossingRecord& r = (*list)[i];
+            const card1c::TCardBorderCrossingRecord& r = (*list)[i];
             if (r.countryLeft == 0 && r.countryEntered == 0 && r.gnssPlaceAuthRecord.Empty())
                 continue;
             view.borderCrossings.push_back({r.countryLeft, NationAlpha(r.countryLeft), r.countryEntered,
@@ -186,7 +186,7 @@ void AddGeneration2Lists(TCardView& view, const TG2DriverCard& card)
 
     if (const auto* list = card.LoadUnloadOperations()) {
         for (std::size_t i = 0; i < list->Count(); ++i) {
-            const TCardLoadUnloadRecord& r = (*list)[i];
+            const card1c::TCardLoadUnloadRecord& r = (*list)[i];
             if (r.timeStamp != 0)
                 view.loadUnloadOperations.push_back({r.timeStamp, r.operationType, Position(r.gnssPlaceAuthRecord),
                                                      OdometerKm(r.vehicleOdometerValue)});
@@ -196,7 +196,7 @@ void AddGeneration2Lists(TCardView& view, const TG2DriverCard& card)
 
     if (const auto* list = card.LoadTypeEntries()) {
         for (std::size_t i = 0; i < list->Count(); ++i) {
-            const TCardLoadTypeEntryRecord& r = (*list)[i];
+            const card1c::TCardLoadTypeEntryRecord& r = (*list)[i];
             if (r.timeStamp != 0)
                 view.loadTypeEntries.push_back({r.timeStamp, r.loadTypeEntered});
         }
@@ -208,7 +208,7 @@ void AddGeneration2Lists(TCardView& view, const TG2DriverCard& card)
 
 TGeneration ViewedGeneration(const TDriverCardImage& card)
 {
-    const TG2DriverCard& g2 = card.Generation2();
+    const T1CDriverCard& g2 = card.Generation2();
     const bool second = g2.HasIdentification() || (g2.Present() && !card.Generation1().HasIdentification());
     if (!second)
         return TGeneration::First;
@@ -289,7 +289,7 @@ TCardView ViewCard(const T1BDriverCard& card)
     return view;
 }
 
-TCardView ViewCard(const TG2DriverCard& card)
+TCardView ViewCard(const T1CDriverCard& card)
 {
     TCardView view;
     view.generation = card.Version2() ? TGeneration::SecondV2 : TGeneration::Second;

@@ -22,7 +22,7 @@
 
 class T1BDriverCard;
 class TDriverCardImage;
-class TG2DriverCard;
+class T1CDriverCard;
 
 namespace views {
 
@@ -162,6 +162,6 @@ TGeneration ViewedGeneration(const TDriverCardImage& card);
 
 TCardView ViewCard(const TDriverCardImage& card);
 TCardView ViewCard(const T1BDriverCard& card);
-TCardView ViewCard(const TG2DriverCard& card);
+TCardView ViewCard(const T1CDriverCard& card);
 
 } // namespace views

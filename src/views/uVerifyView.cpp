@@ -2,7 +2,7 @@
 
 #include "uCard1BFile.h"
 #include "uCardBlocks.h"
-#include "uCardG2File.h"
+#include "uCard1CFile.h"
 #include "uCertificates.h"
 #include "uTachy1BDownload.h"
 
@@ -131,14 +131,14 @@ std::optional<std::size_t> HeaderOffset(const T1BDriverCard& card, std::uint16_t
 void AddGeneration2Parts(TVerification& v, std::span<const std::uint8_t> image, std::size_t offsetInFile)
 {
     TMemoryStream stream = TMemoryStream::Borrow(image);
-    TG2DriverCard card;
+    T1CDriverCard card;
     card.LoadImage(stream);
     std::map<std::string, int> seen;
     for (const TSignedPartCheck& p : v.parts)
         ++seen[p.kind];
-    for (const TG2File* file : card.Files()) {
-        const int slot = TG2DriverCard::SlotOfFid(file->Fid());
-        if (slot == TG2DriverCard::kICC || slot == TG2DriverCard::kIC || TG2DriverCard::IsCertificate(slot))
+    for (const card1c::TEFFile* file : card.Files()) {
+        const int slot = T1CDriverCard::SlotOfFid(file->Fid());
+        if (slot == T1CDriverCard::kICC || slot == T1CDriverCard::kIC || T1CDriverCard::IsCertificate(slot))
             continue;
         TSignedPartCheck part;
         part.kind = file->Name();

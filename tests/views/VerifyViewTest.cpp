@@ -1,6 +1,6 @@
 // Verification part by part, with keys made here: a VU download whose every
 // block is signed, then each way a part fails; a card's signed files.
-#include "CardG2ImageBuilder.h"
+#include "SmartCardBuilder.h"
 #include "CardImageBuilder.h"
 #include "CertTestKit.h"
 #include "Samples.h"
@@ -219,10 +219,10 @@ TEST(VerifyCard, SmartTachographFilesAreNotCheckableParts)
 {
     for (const bool generation1 : {true, false}) {
         SCOPED_TRACE(generation1 ? "both applications" : "generation 2 alone");
-        G2Card spec;
+        SmartCard spec;
         spec.generation1 = generation1;
-        const G2Files files = MakeG2Files(spec);
-        const Bytes image = AssembleG2Image(spec, files);
+        const SmartCardFiles files = MakeSmartCardFiles(spec);
+        const Bytes image = AssembleSmartCardImage(spec, files);
         TCertificateStore store(OurRoots());
         const views::TVerification v = views::VerifyCardImage(image, store, 2);
         EXPECT_TRUE(v.problems.empty()) << v.problems.front().detail;

@@ -1,8 +1,9 @@
 #pragma once
 // The records of a smart tachograph driver card (DF Tachograph_G2) that
-// generation 1 does not have, or has in a shorter form. The records both
-// generations share (identification, events, activities, ...) are the
-// generation-1 classes.
+// generation 1 does not have, or has in a shorter form, named as the data
+// dictionary names them: the namespace tells card1c::TPlaceRecord from its
+// generation-1 namesake ::TPlaceRecord. The records both generations share
+// (identification, events, activities, ...) are the generation-1 classes.
 //
 // Every record here has one fixed size. Loading checks that the whole record
 // is there (ETachoError otherwise, nothing read), keeps its bytes in raw and
@@ -16,7 +17,9 @@
 #include <cstdint>
 #include <string>
 
-template <std::size_t N> class TFixedRecordG2 : public TvtInfoProvide {
+namespace card1c {
+
+template <std::size_t N> class TFixedRecord : public TvtInfoProvide {
 public:
     static constexpr std::size_t kSize = N;
 
@@ -43,7 +46,7 @@ protected:
 
 // DriverCardApplicationIdentification of generation 2: the counts of
 // generation 1 (the places on two bytes) and three more.
-class TDriverCardApplicationIdentificationG2 : public TFixedRecordG2<17> {
+class TDriverCardApplicationIdentification : public TFixedRecord<17> {
 public:
     const char* Structure() const override { return "DriverCardApplicationIdentification"; }
     int ItemCount() const override { return 10; }
@@ -67,7 +70,7 @@ protected:
 };
 
 // The counts of the lists a version 2 card adds.
-class TDriverCardApplicationIdentificationV2 : public TFixedRecordG2<10> {
+class TDriverCardApplicationIdentificationV2 : public TFixedRecord<10> {
 public:
     const char* Structure() const override { return "DriverCardApplicationIdentificationV2"; }
     int ItemCount() const override { return 5; }
@@ -92,7 +95,7 @@ struct TGeoCoordinates {
     void Read(TMemoryStream& stream);
 };
 
-class TGnssPlaceRecord : public TFixedRecordG2<11> {
+class TGnssPlaceRecord : public TFixedRecord<11> {
 public:
     const char* Structure() const override { return "GNSSPlaceRecord"; }
     int ItemCount() const override { return 4; }
@@ -109,7 +112,7 @@ protected:
 };
 
 // A GNSSPlaceRecord with the authentication status of its position (version 2).
-class TGnssPlaceAuthRecord : public TFixedRecordG2<12> {
+class TGnssPlaceAuthRecord : public TFixedRecord<12> {
 public:
     const char* Structure() const override { return "GNSSPlaceAuthRecord"; }
     int ItemCount() const override { return 5; }
@@ -126,7 +129,7 @@ protected:
 };
 
 // CardVehicleRecord of generation 2: the generation-1 record and the VIN.
-class TCardVehicleRecordG2 : public TFixedRecordG2<48> {
+class TCardVehicleRecord : public TFixedRecord<48> {
 public:
     const char* Structure() const override { return "CardVehicleRecord"; }
     int ItemCount() const override { return 8; }
@@ -146,7 +149,7 @@ protected:
 };
 
 // PlaceRecord of generation 2: the generation-1 record and where the VU was.
-class TPlaceRecordG2 : public TFixedRecordG2<21> {
+class TPlaceRecord : public TFixedRecord<21> {
 public:
     const char* Structure() const override { return "PlaceRecord"; }
     int ItemCount() const override { return 6; }
@@ -163,7 +166,7 @@ protected:
     void Decode(TMemoryStream& stream) override;
 };
 
-class TCardVehicleUnitRecord : public TFixedRecordG2<10> {
+class TCardVehicleUnitRecord : public TFixedRecord<10> {
 public:
     const char* Structure() const override { return "CardVehicleUnitRecord"; }
     int ItemCount() const override { return 4; }
@@ -179,7 +182,7 @@ protected:
 };
 
 // Where the vehicle was when the driving time reached a multiple of three hours.
-class TGnssAccumulatedDrivingRecord : public TFixedRecordG2<18> {
+class TGnssAccumulatedDrivingRecord : public TFixedRecord<18> {
 public:
     const char* Structure() const override { return "GNSSAccumulatedDrivingRecord"; }
     int ItemCount() const override { return 3; }
@@ -193,7 +196,7 @@ protected:
     void Decode(TMemoryStream& stream) override;
 };
 
-class TPlaceAuthStatusRecord : public TFixedRecordG2<5> {
+class TPlaceAuthStatusRecord : public TFixedRecord<5> {
 public:
     const char* Structure() const override { return "PlaceAuthStatusRecord"; }
     int ItemCount() const override { return 2; }
@@ -206,7 +209,7 @@ protected:
     void Decode(TMemoryStream& stream) override;
 };
 
-class TGnssAuthStatusADRecord : public TFixedRecordG2<5> {
+class TGnssAuthStatusADRecord : public TFixedRecord<5> {
 public:
     const char* Structure() const override { return "GNSSAuthStatusADRecord"; }
     int ItemCount() const override { return 2; }
@@ -219,7 +222,7 @@ protected:
     void Decode(TMemoryStream& stream) override;
 };
 
-class TCardBorderCrossingRecord : public TFixedRecordG2<17> {
+class TCardBorderCrossingRecord : public TFixedRecord<17> {
 public:
     const char* Structure() const override { return "CardBorderCrossingRecord"; }
     int ItemCount() const override { return 4; }
@@ -234,7 +237,7 @@ protected:
     void Decode(TMemoryStream& stream) override;
 };
 
-class TCardLoadUnloadRecord : public TFixedRecordG2<20> {
+class TCardLoadUnloadRecord : public TFixedRecord<20> {
 public:
     const char* Structure() const override { return "CardLoadUnloadRecord"; }
     int ItemCount() const override { return 4; }
@@ -249,7 +252,7 @@ protected:
     void Decode(TMemoryStream& stream) override;
 };
 
-class TCardLoadTypeEntryRecord : public TFixedRecordG2<5> {
+class TCardLoadTypeEntryRecord : public TFixedRecord<5> {
 public:
     const char* Structure() const override { return "CardLoadTypeEntryRecord"; }
     int ItemCount() const override { return 2; }
@@ -261,3 +264,5 @@ public:
 protected:
     void Decode(TMemoryStream& stream) override;
 };
+
+} // namespace card1c

@@ -1,8 +1,12 @@
-#include "uCardG2Files.h"
+#include "uCard1CFiles.h"
 
 #include "uCard1BItems.h"
 
 #include <algorithm>
+
+std::string DescribeNote(const TCardNote& note) { return note.text + " at offset " + std::to_string(note.offset); }
+
+namespace card1c {
 
 using card1b::Field;
 
@@ -19,11 +23,9 @@ void NoteLeftOver(const TMemoryStream& body, const std::string& after, std::vect
 
 } // namespace
 
-std::string DescribeNote(const TCardNote& note) { return note.text + " at offset " + std::to_string(note.offset); }
+// ---- TEFFile ----
 
-// ---- TG2File ----
-
-void TG2File::Read(std::span<const std::uint8_t> body, const TCardBlockSpan& block, const TG2Counts& counts)
+void TEFFile::Read(std::span<const std::uint8_t> body, const TCardBlockSpan& block, const TCounts& counts)
 {
     data_ = block;
     TMemoryStream stream = TMemoryStream::Borrow(body);
@@ -38,17 +40,17 @@ void TG2File::Read(std::span<const std::uint8_t> body, const TCardBlockSpan& blo
         AddNote(block.bodyOffset + note.offset, note.text);
 }
 
-void TG2File::AddNote(std::size_t offset, const std::string& text)
+void TEFFile::AddNote(std::size_t offset, const std::string& text)
 {
     notes_.push_back({offset, name_ + ": " + text});
 }
 
-int TG2File::ItemCount() const
+int TEFFile::ItemCount() const
 {
     return RecordItemCount() + static_cast<int>(notes_.size()) + (signature_ ? 1 : 0);
 }
 
-void TG2File::GetItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
+void TEFFile::GetItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
 {
     const int records = RecordItemCount();
     const int notes = static_cast<int>(notes_.size());
@@ -63,7 +65,7 @@ void TG2File::GetItem(int index, std::wstring& caption, TvtInfoProvide*& child) 
 // ---- one record ----
 
 template <class Record>
-void TG2RecordFile<Record>::LoadBody(TMemoryStream& body, const TG2Counts&, std::vector<TCardNote>& notes)
+void TEFRecordFile<Record>::LoadBody(TMemoryStream& body, const TCounts&, std::vector<TCardNote>& notes)
 {
     RequireBytes(body, size_, caption_);
     record_.LoadFromStream(body);
@@ -72,22 +74,22 @@ void TG2RecordFile<Record>::LoadBody(TMemoryStream& body, const TG2Counts&, std:
 }
 
 template <class Record>
-void TG2RecordFile<Record>::GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
+void TEFRecordFile<Record>::GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
 {
     if (index == 0)
         SetNode(caption_, const_cast<Record*>(&record_), caption, child);
 }
 
-template class TG2RecordFile<TCardIccIdentification>;
-template class TG2RecordFile<TCardChipIdentification>;
-template class TG2RecordFile<TDriverCardApplicationIdentificationG2>;
-template class TG2RecordFile<TDriverCardApplicationIdentificationV2>;
-template class TG2RecordFile<TLastCardDownload>;
-template class TG2RecordFile<TCardDrivingLicenceInformation>;
-template class TG2RecordFile<TCardCurrentUse>;
-template class TG2RecordFile<TCardControlActivityDataRecord>;
+template class TEFRecordFile<TCardIccIdentification>;
+template class TEFRecordFile<TCardChipIdentification>;
+template class TEFRecordFile<TDriverCardApplicationIdentification>;
+template class TEFRecordFile<TDriverCardApplicationIdentificationV2>;
+template class TEFRecordFile<TLastCardDownload>;
+template class TEFRecordFile<TCardDrivingLicenceInformation>;
+template class TEFRecordFile<TCardCurrentUse>;
+template class TEFRecordFile<TCardControlActivityDataRecord>;
 
-void TG2IdentificationFile::LoadBody(TMemoryStream& body, const TG2Counts&, std::vector<TCardNote>& notes)
+void TEFIdentification::LoadBody(TMemoryStream& body, const TCounts&, std::vector<TCardNote>& notes)
 {
     RequireBytes(body, 65 + 78, "CardIdentification and DriverCardHolderIdentification");
     card_.LoadFromStream(body);
@@ -96,7 +98,7 @@ void TG2IdentificationFile::LoadBody(TMemoryStream& body, const TG2Counts&, std:
     NoteLeftOver(body, "identification", notes);
 }
 
-void TG2IdentificationFile::GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
+void TEFIdentification::GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
 {
     if (index == 0)
         SetNode("CardIdentification", const_cast<TCardIdentification*>(&card_), caption, child);
@@ -108,7 +110,7 @@ void TG2IdentificationFile::GetRecordItem(int index, std::wstring& caption, TvtI
 // ---- lists ----
 
 template <class Record>
-void TG2ListFile<Record>::LoadBody(TMemoryStream& body, const TG2Counts& counts, std::vector<TCardNote>& notes)
+void TEFRecordList<Record>::LoadBody(TMemoryStream& body, const TCounts& counts, std::vector<TCardNote>& notes)
 {
     RequireBytes(body, 2, "newest record pointer");
     ReadWord(body, pointer_);
@@ -131,7 +133,7 @@ void TG2ListFile<Record>::LoadBody(TMemoryStream& body, const TG2Counts& counts,
 }
 
 template <class Record>
-void TG2ListFile<Record>::GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
+void TEFRecordList<Record>::GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
 {
     if (index == 0)
         SetLeaf(Field("pointerNewestRecord : ", pointer_), caption, child);
@@ -139,21 +141,21 @@ void TG2ListFile<Record>::GetRecordItem(int index, std::wstring& caption, TvtInf
         SetNode(caption_, records_[static_cast<std::size_t>(index - 1)].get(), caption, child);
 }
 
-template class TG2ListFile<TCardVehicleRecordG2>;
-template class TG2ListFile<TPlaceRecordG2>;
-template class TG2ListFile<TSpecificConditionRecord>;
-template class TG2ListFile<TCardVehicleUnitRecord>;
-template class TG2ListFile<TGnssAccumulatedDrivingRecord>;
-template class TG2ListFile<TPlaceAuthStatusRecord>;
-template class TG2ListFile<TGnssAuthStatusADRecord>;
-template class TG2ListFile<TCardBorderCrossingRecord>;
-template class TG2ListFile<TCardLoadUnloadRecord>;
-template class TG2ListFile<TCardLoadTypeEntryRecord>;
+template class TEFRecordList<TCardVehicleRecord>;
+template class TEFRecordList<TPlaceRecord>;
+template class TEFRecordList<TSpecificConditionRecord>;
+template class TEFRecordList<TCardVehicleUnitRecord>;
+template class TEFRecordList<TGnssAccumulatedDrivingRecord>;
+template class TEFRecordList<TPlaceAuthStatusRecord>;
+template class TEFRecordList<TGnssAuthStatusADRecord>;
+template class TEFRecordList<TCardBorderCrossingRecord>;
+template class TEFRecordList<TCardLoadUnloadRecord>;
+template class TEFRecordList<TCardLoadTypeEntryRecord>;
 
 // ---- events and faults ----
 
 template <class Record>
-void TG2IncidentFile<Record>::LoadBody(TMemoryStream& body, const TG2Counts& counts, std::vector<TCardNote>& notes)
+void TEFIncidents<Record>::LoadBody(TMemoryStream& body, const TCounts& counts, std::vector<TCardNote>& notes)
 {
     const std::size_t present = body.Remaining() / kRecordSize;
     std::optional<std::size_t> perGroup = perGroup_(counts);
@@ -167,7 +169,7 @@ void TG2IncidentFile<Record>::LoadBody(TMemoryStream& body, const TG2Counts& cou
                                 " the application identification announces"});
     std::size_t left = std::min(present, announced);
     for (std::size_t g = 0; g < groupCount_; ++g) {
-        auto group = std::make_unique<TG2RecordGroup<Record>>(caption_);
+        auto group = std::make_unique<TRecordGroup<Record>>(caption_);
         const std::size_t n = std::min(*perGroup, left);
         for (std::size_t i = 0; i < n; ++i) {
             group->records.push_back(std::make_unique<Record>());
@@ -180,18 +182,18 @@ void TG2IncidentFile<Record>::LoadBody(TMemoryStream& body, const TG2Counts& cou
 }
 
 template <class Record>
-void TG2IncidentFile<Record>::GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
+void TEFIncidents<Record>::GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
 {
     if (index >= 0 && static_cast<std::size_t>(index) < groups_.size())
         SetNode(groupCaption_.c_str(), groups_[static_cast<std::size_t>(index)].get(), caption, child);
 }
 
-template class TG2IncidentFile<TCardEventRecord>;
-template class TG2IncidentFile<TCardFaultRecord>;
+template class TEFIncidents<TCardEventRecord>;
+template class TEFIncidents<TCardFaultRecord>;
 
 // ---- activities ----
 
-void TG2ActivityFile::LoadBody(TMemoryStream& body, const TG2Counts& counts, std::vector<TCardNote>& notes)
+void TEFDriverActivity::LoadBody(TMemoryStream& body, const TCounts& counts, std::vector<TCardNote>& notes)
 {
     RequireBytes(body, 4, "activity pointers");
     std::size_t length = body.Remaining() - 4;
@@ -204,7 +206,7 @@ void TG2ActivityFile::LoadBody(TMemoryStream& body, const TG2Counts& counts, std
     NoteLeftOver(body, "activity ring", notes);
 }
 
-void TG2ActivityFile::GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
+void TEFDriverActivity::GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
 {
     if (index == 0)
         SetNode("CardDriverActivity", const_cast<TCardDriverActivity*>(&activity_), caption, child);
@@ -212,15 +214,17 @@ void TG2ActivityFile::GetRecordItem(int index, std::wstring& caption, TvtInfoPro
 
 // ---- raw ----
 
-void TG2RawFile::LoadBody(TMemoryStream& body, const TG2Counts&, std::vector<TCardNote>&)
+void TEFRaw::LoadBody(TMemoryStream& body, const TCounts&, std::vector<TCardNote>&)
 {
     const auto bytes = body.Bytes().subspan(std::min(body.Position(), body.Size()));
     bytes_.assign(bytes.begin(), bytes.end());
     body.SetPosition(body.Size());
 }
 
-void TG2RawFile::GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
+void TEFRaw::GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
 {
     if (index == 0)
         SetLeaf("data : " + BytesToHex(bytes_), caption, child);
 }
+
+} // namespace card1c

@@ -1,4 +1,4 @@
-#include "CardG2ImageBuilder.h"
+#include "SmartCardBuilder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +26,8 @@ Bytes Geo(std::int32_t latitude, std::int32_t longitude)
 Bytes PositionOf(std::size_t i, std::uint32_t time)
 {
     if (i % 2 == 0)
-        return GnssPlace(time, 12, GeoValue(48, 30.5), GeoValue(-3, 15.2));
-    return GnssPlace(time, 0, kUnknownPosition, kUnknownPosition);
+        return CardGnssPlace(time, 12, GeoValue(48, 30.5), GeoValue(-3, 15.2));
+    return CardGnssPlace(time, 0, kUnknownPosition, kUnknownPosition);
 }
 
 Bytes AuthPositionOf(std::size_t i, std::uint32_t time)
@@ -45,7 +45,7 @@ template <class Make> Bytes FullList(std::size_t count, std::size_t recordSize, 
     return RecordList(static_cast<std::uint16_t>(count == 0 ? 0 : count - 1), records, count, recordSize);
 }
 
-Bytes ActivityRing(const G2Card& card)
+Bytes ActivityRing(const SmartCard& card)
 {
     const auto word = [](int activity, int minute) { return static_cast<std::uint16_t>((activity & 3) << 11 | minute); };
     Bytes ring;
@@ -73,7 +73,7 @@ std::string Numbered(const char* prefix, std::size_t i, int digits)
 
 } // namespace
 
-ApplicationCountsG2 ApplicationCountsG2::Full()
+SmartCardCounts SmartCardCounts::Full()
 {
     return {.noOfEventsPerType = 12,
             .noOfFaultsPerType = 24,
@@ -89,7 +89,7 @@ ApplicationCountsG2 ApplicationCountsG2::Full()
             .vuConfigurationLengthRange = 3072};
 }
 
-Bytes* G2Files::Find(std::uint16_t fid)
+Bytes* SmartCardFiles::Find(std::uint16_t fid)
 {
     for (auto& [f, body] : files)
         if (f == fid)
@@ -97,7 +97,7 @@ Bytes* G2Files::Find(std::uint16_t fid)
     return nullptr;
 }
 
-void G2Files::Remove(std::uint16_t fid)
+void SmartCardFiles::Remove(std::uint16_t fid)
 {
     std::erase_if(files, [fid](const auto& file) { return file.first == fid; });
 }
@@ -108,7 +108,7 @@ std::int32_t GeoValue(int degrees, double minutes)
     return degrees < 0 ? -magnitude : magnitude;
 }
 
-Bytes ApplicationIdentificationG2Body(const ApplicationCountsG2& c, std::uint16_t cardStructureVersion)
+Bytes SmartApplicationIdentificationBody(const SmartCardCounts& c, std::uint16_t cardStructureVersion)
 {
     return Concat({Bytes{c.typeOfTachographCardId}, BE16(cardStructureVersion),
                    Bytes{c.noOfEventsPerType, c.noOfFaultsPerType}, BE16(c.activityStructureLength),
@@ -116,24 +116,24 @@ Bytes ApplicationIdentificationG2Body(const ApplicationCountsG2& c, std::uint16_
                    BE16(c.noOfSpecificConditionRecords), BE16(c.noOfCardVehicleUnitRecords)});
 }
 
-Bytes ApplicationIdentificationV2Body(const ApplicationCountsG2& c)
+Bytes SmartApplicationIdentificationV2Body(const SmartCardCounts& c)
 {
     return Concat({BE16(8), BE16(c.noOfBorderCrossingRecords), BE16(c.noOfLoadUnloadRecords),
                    BE16(c.noOfLoadTypeEntryRecords), BE16(c.vuConfigurationLengthRange)});
 }
 
-Bytes GnssPlace(std::uint32_t time, std::uint8_t accuracy, std::int32_t latitude, std::int32_t longitude)
+Bytes CardGnssPlace(std::uint32_t time, std::uint8_t accuracy, std::int32_t latitude, std::int32_t longitude)
 {
     return Concat({BE32(time), Bytes{accuracy}, Geo(latitude, longitude)});
 }
 
-Bytes GnssPlaceAuth(std::uint32_t time, std::uint8_t accuracy, std::int32_t latitude, std::int32_t longitude,
+Bytes CardGnssPlaceAuth(std::uint32_t time, std::uint8_t accuracy, std::int32_t latitude, std::int32_t longitude,
                     std::uint8_t status)
 {
-    return Concat({GnssPlace(time, accuracy, latitude, longitude), Bytes{status}});
+    return Concat({CardGnssPlace(time, accuracy, latitude, longitude), Bytes{status}});
 }
 
-Bytes VehicleRecordG2(std::uint32_t firstUse, std::uint32_t lastUse, std::uint32_t odometerBegin,
+Bytes SmartVehicleRecord(std::uint32_t firstUse, std::uint32_t lastUse, std::uint32_t odometerBegin,
                       std::uint32_t odometerEnd, std::uint8_t nation, const std::string& registration,
                       const std::string& vin)
 {
@@ -141,7 +141,7 @@ Bytes VehicleRecordG2(std::uint32_t firstUse, std::uint32_t lastUse, std::uint32
                    Padded(registration, 13), BE16(0x0001), Padded(vin, 17)});
 }
 
-Bytes PlaceRecordG2(std::uint32_t time, std::uint8_t entryType, std::uint8_t country, std::uint8_t region,
+Bytes SmartPlaceRecord(std::uint32_t time, std::uint8_t entryType, std::uint8_t country, std::uint8_t region,
                     std::uint32_t odometer, const Bytes& gnssPlace)
 {
     return Concat({BE32(time), Bytes{entryType, country, region}, BE24(odometer), gnssPlace});
@@ -181,19 +181,19 @@ Bytes RecordList(std::uint16_t pointer, const std::vector<Bytes>& records, std::
     return out;
 }
 
-G2Files MakeG2Files(const G2Card& card)
+SmartCardFiles MakeSmartCardFiles(const SmartCard& card)
 {
-    const ApplicationCountsG2& c = card.counts;
+    const SmartCardCounts& c = card.counts;
     const auto at = [&](std::size_t i, int minutes) {
         return card.firstDay + static_cast<std::uint32_t>(i) * kDay + static_cast<std::uint32_t>(minutes) * 60;
     };
     const auto odometer = [](std::size_t i) { return static_cast<std::uint32_t>(100000 + 250 * i); };
-    G2Files out;
+    SmartCardFiles out;
     const auto add = [&](std::uint16_t fid, Bytes body) { out.files.emplace_back(fid, std::move(body)); };
 
     add(0x0002, Pattern(25, 0x10));
     add(0x0005, Pattern(8, 0x20));
-    add(0x0501, ApplicationIdentificationG2Body(c, card.version >= 2 ? 0x0101 : 0x0100));
+    add(0x0501, SmartApplicationIdentificationBody(c, card.version >= 2 ? 0x0101 : 0x0100));
     add(0xC100, Pattern(204, 0x30));
     add(0xC101, Pattern(204, 0x31));
     add(0xC108, Pattern(204, 0x40));
@@ -222,11 +222,11 @@ G2Files MakeG2Files(const G2Card& card)
     add(0x0504, ActivityRing(card));
 
     add(0x0505, FullList(c.noOfCardVehicleRecords, 48, [&](std::size_t i) {
-            return VehicleRecordG2(at(i, 360), at(i, 1000), odometer(i), odometer(i) + 200, card.identity.nation,
+            return SmartVehicleRecord(at(i, 360), at(i, 1000), odometer(i), odometer(i) + 200, card.identity.nation,
                                    "WX 12345", Numbered("VIN000000000000", i, 2));
         }));
     add(0x0506, FullList(c.noOfCardPlaceRecords, 21, [&](std::size_t i) {
-            return PlaceRecordG2(at(i, 350), static_cast<std::uint8_t>(i % 2), card.identity.nation, 0, odometer(i),
+            return SmartPlaceRecord(at(i, 350), static_cast<std::uint8_t>(i % 2), card.identity.nation, 0, odometer(i),
                                  PositionOf(i, at(i, 351)));
         }));
     add(0x0507, Concat({BE32(card.lastDownload - 3600), registration}));
@@ -242,7 +242,7 @@ G2Files MakeG2Files(const G2Card& card)
             return GnssAccumulatedDrivingRecord(at(i, 540), PositionOf(i, at(i, 540)), odometer(i) + 150);
         }));
     if (card.version >= 2) {
-        add(0x0525, ApplicationIdentificationV2Body(c));
+        add(0x0525, SmartApplicationIdentificationV2Body(c));
         add(0x0526, FullList(c.noOfCardPlaceRecords, 5, [&](std::size_t i) {
                 return AuthStatusRecord(at(i, 350), i % 2 == 0 ? 1 : 0);
             }));
@@ -264,7 +264,7 @@ G2Files MakeG2Files(const G2Card& card)
     return out;
 }
 
-Bytes AssembleG2Image(const G2Card& card, const G2Files& files)
+Bytes AssembleSmartCardImage(const SmartCard& card, const SmartCardFiles& files)
 {
     CardImageBuilder image;
     if (card.generation1)
@@ -284,6 +284,6 @@ Bytes AssembleG2Image(const G2Card& card, const G2Files& files)
     return image.Image();
 }
 
-Bytes MakeDriverCardG2Image(const G2Card& card) { return AssembleG2Image(card, MakeG2Files(card)); }
+Bytes MakeSmartCardImage(const SmartCard& card) { return AssembleSmartCardImage(card, MakeSmartCardFiles(card)); }
 
 } // namespace pellkit::test

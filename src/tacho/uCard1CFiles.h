@@ -16,7 +16,7 @@
 #include "uCard1BEventRecords.h"
 #include "uCard1BIdentRecords.h"
 #include "uCard1BVehicleRecords.h"
-#include "uCardG2Records.h"
+#include "uCard1CRecords.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,16 +46,18 @@ struct TCardBlockSpan {
     bool Complete() const { return bodyLength == announced; }
 };
 
+namespace card1c {
+
 // The counts that size the lists, from the application identifications the
 // card holds; none of either when it holds none.
-struct TG2Counts {
-    const TDriverCardApplicationIdentificationG2* application = nullptr;
+struct TCounts {
+    const TDriverCardApplicationIdentification* application = nullptr;
     const TDriverCardApplicationIdentificationV2* applicationV2 = nullptr;
 };
 
-class TG2File : public TvtInfoProvide {
+class TEFFile : public TvtInfoProvide {
 public:
-    TG2File(std::uint16_t fid, std::string name) : fid_(fid), name_(std::move(name)) {}
+    TEFFile(std::uint16_t fid, std::string name) : fid_(fid), name_(std::move(name)) {}
 
     std::uint16_t Fid() const { return fid_; }
     // "EF_Identification"; "EF 0531h" for a file the reader does not know.
@@ -73,7 +75,7 @@ public:
 
     // Reads the records from body, which is the data block's body as far as
     // the image holds it. Never throws.
-    void Read(std::span<const std::uint8_t> body, const TCardBlockSpan& block, const TG2Counts& counts);
+    void Read(std::span<const std::uint8_t> body, const TCardBlockSpan& block, const TCounts& counts);
     void SetSignature(const TCardBlockSpan& block) { signature_ = block; }
     void AddNote(std::size_t offset, const std::string& text);
 
@@ -83,7 +85,7 @@ public:
 
 protected:
     // Throws ETachoError at a body offset; notes count from the body start.
-    virtual void LoadBody(TMemoryStream& body, const TG2Counts& counts, std::vector<TCardNote>& notes) = 0;
+    virtual void LoadBody(TMemoryStream& body, const TCounts& counts, std::vector<TCardNote>& notes) = 0;
     virtual int RecordItemCount() const = 0;
     virtual void GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const = 0;
 
@@ -97,17 +99,17 @@ private:
 };
 
 // A file of one record of a fixed size; bytes after it are noted.
-template <class Record> class TG2RecordFile : public TG2File {
+template <class Record> class TEFRecordFile : public TEFFile {
 public:
-    TG2RecordFile(std::uint16_t fid, const char* name, const char* caption, std::size_t size)
-        : TG2File(fid, name), caption_(caption), size_(size)
+    TEFRecordFile(std::uint16_t fid, const char* name, const char* caption, std::size_t size)
+        : TEFFile(fid, name), caption_(caption), size_(size)
     {
     }
     // Null until the whole record was read.
     const Record* Data() const { return loaded_ ? &record_ : nullptr; }
 
 protected:
-    void LoadBody(TMemoryStream& body, const TG2Counts&, std::vector<TCardNote>& notes) override;
+    void LoadBody(TMemoryStream& body, const TCounts&, std::vector<TCardNote>& notes) override;
     int RecordItemCount() const override { return loaded_ ? 1 : 0; }
     void GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const override;
 
@@ -119,14 +121,14 @@ private:
 };
 
 // EF_Identification: CardIdentification and DriverCardHolderIdentification.
-class TG2IdentificationFile : public TG2File {
+class TEFIdentification : public TEFFile {
 public:
-    using TG2File::TG2File;
+    using TEFFile::TEFFile;
     const TCardIdentification* Card() const { return loaded_ ? &card_ : nullptr; }
     const TDriverCardHolderIdentification* Holder() const { return loaded_ ? &holder_ : nullptr; }
 
 protected:
-    void LoadBody(TMemoryStream& body, const TG2Counts& counts, std::vector<TCardNote>& notes) override;
+    void LoadBody(TMemoryStream& body, const TCounts& counts, std::vector<TCardNote>& notes) override;
     int RecordItemCount() const override { return loaded_ ? 2 : 0; }
     void GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const override;
 
@@ -138,16 +140,16 @@ private:
 
 // How many records a list holds as the application identifications say;
 // none without them.
-using TG2CountOf = std::optional<std::size_t> (*)(const TG2Counts&);
+using TCountOf = std::optional<std::size_t> (*)(const TCounts&);
 
 // A two-byte newest-record pointer and records of one size. The list is as
 // long as the application identification announces and holds the records
 // the body has bytes for; without the identification, every whole record
 // of the body.
-template <class Record> class TG2ListFile : public TG2File {
+template <class Record> class TEFRecordList : public TEFFile {
 public:
-    TG2ListFile(std::uint16_t fid, const char* name, const char* caption, TG2CountOf countOf)
-        : TG2File(fid, name), caption_(caption), countOf_(countOf)
+    TEFRecordList(std::uint16_t fid, const char* name, const char* caption, TCountOf countOf)
+        : TEFFile(fid, name), caption_(caption), countOf_(countOf)
     {
     }
     std::uint16_t PointerNewestRecord() const { return pointer_; }
@@ -155,21 +157,21 @@ public:
     const Record& operator[](std::size_t i) const { return *records_[i]; }
 
 protected:
-    void LoadBody(TMemoryStream& body, const TG2Counts& counts, std::vector<TCardNote>& notes) override;
+    void LoadBody(TMemoryStream& body, const TCounts& counts, std::vector<TCardNote>& notes) override;
     int RecordItemCount() const override { return HasData() ? 1 + static_cast<int>(records_.size()) : 0; }
     void GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const override;
 
 private:
     const char* caption_;
-    TG2CountOf countOf_;
+    TCountOf countOf_;
     std::uint16_t pointer_ = 0;
     std::vector<std::unique_ptr<Record>> records_;
 };
 
 // Records of one event or fault type, each listed under caption.
-template <class Record> class TG2RecordGroup : public TvtInfoProvide {
+template <class Record> class TRecordGroup : public TvtInfoProvide {
 public:
-    explicit TG2RecordGroup(const char* caption) : caption_(caption) {}
+    explicit TRecordGroup(const char* caption) : caption_(caption) {}
     int ItemCount() const override { return static_cast<int>(records.size()); }
     void GetItem(int index, std::wstring& caption, TvtInfoProvide*& child) const override
     {
@@ -186,20 +188,20 @@ private:
 // CardEventData (11 types) or CardFaultData (2 types) of generation 2:
 // groups of noOfEventsPerType (or noOfFaultsPerType) 24-byte records; the
 // last group holds what the body has bytes for.
-template <class Record> class TG2IncidentFile : public TG2File {
+template <class Record> class TEFIncidents : public TEFFile {
 public:
     static constexpr std::size_t kRecordSize = 24;
 
-    TG2IncidentFile(std::uint16_t fid, const char* name, const char* caption, std::size_t groups, TG2CountOf perGroup)
-        : TG2File(fid, name), caption_(caption), groupCaption_(std::string(caption) + "s"), groupCount_(groups),
+    TEFIncidents(std::uint16_t fid, const char* name, const char* caption, std::size_t groups, TCountOf perGroup)
+        : TEFFile(fid, name), caption_(caption), groupCaption_(std::string(caption) + "s"), groupCount_(groups),
           perGroup_(perGroup)
     {
     }
     std::size_t GroupCount() const { return groups_.size(); }
-    const TG2RecordGroup<Record>& Group(std::size_t i) const { return *groups_[i]; }
+    const TRecordGroup<Record>& Group(std::size_t i) const { return *groups_[i]; }
 
 protected:
-    void LoadBody(TMemoryStream& body, const TG2Counts& counts, std::vector<TCardNote>& notes) override;
+    void LoadBody(TMemoryStream& body, const TCounts& counts, std::vector<TCardNote>& notes) override;
     int RecordItemCount() const override { return static_cast<int>(groups_.size()); }
     void GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const override;
 
@@ -207,19 +209,19 @@ private:
     const char* caption_;
     std::string groupCaption_;
     std::size_t groupCount_;
-    TG2CountOf perGroup_;
-    std::vector<std::unique_ptr<TG2RecordGroup<Record>>> groups_;
+    TCountOf perGroup_;
+    std::vector<std::unique_ptr<TRecordGroup<Record>>> groups_;
 };
 
 // CardDriverActivity: the ring is activityStructureLength long, or the rest
 // of the body without the identification.
-class TG2ActivityFile : public TG2File {
+class TEFDriverActivity : public TEFFile {
 public:
-    using TG2File::TG2File;
+    using TEFFile::TEFFile;
     const TCardDriverActivity& Data() const { return activity_; }
 
 protected:
-    void LoadBody(TMemoryStream& body, const TG2Counts& counts, std::vector<TCardNote>& notes) override;
+    void LoadBody(TMemoryStream& body, const TCounts& counts, std::vector<TCardNote>& notes) override;
     int RecordItemCount() const override { return HasData() ? 1 : 0; }
     void GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const override;
 
@@ -229,16 +231,18 @@ private:
 
 // Bytes kept as they are: certificates, the VU configurations, files the
 // reader does not know.
-class TG2RawFile : public TG2File {
+class TEFRaw : public TEFFile {
 public:
-    using TG2File::TG2File;
+    using TEFFile::TEFFile;
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
 
 protected:
-    void LoadBody(TMemoryStream& body, const TG2Counts& counts, std::vector<TCardNote>& notes) override;
+    void LoadBody(TMemoryStream& body, const TCounts& counts, std::vector<TCardNote>& notes) override;
     int RecordItemCount() const override { return HasData() ? 1 : 0; }
     void GetRecordItem(int index, std::wstring& caption, TvtInfoProvide*& child) const override;
 
 private:
     std::vector<std::uint8_t> bytes_;
 };
+
+} // namespace card1c

@@ -1,7 +1,7 @@
 // The card view and the activity days of smart tachograph cards built here:
 // which application a card is viewed from, what generation 2 adds (VINs,
 // positions, vehicle units, border crossings, loads), empty records left out.
-#include "CardG2ImageBuilder.h"
+#include "SmartCardBuilder.h"
 #include "uCardView.h"
 #include "uDriverCardImage.h"
 
@@ -33,11 +33,11 @@ void ExpectKnownPosition(const views::TGnssPositionView& p, std::uint32_t time)
     EXPECT_EQ(p.accuracy, 12);
 }
 
-TEST(CardViewG2, EverythingAVersion2CardAdds)
+TEST(SmartCardView, EverythingAVersion2CardAdds)
 {
-    G2Card spec;
+    SmartCard spec;
     spec.version = 2;
-    const auto card = Load(MakeDriverCardG2Image(spec));
+    const auto card = Load(MakeSmartCardImage(spec));
     const views::TCardView v = views::ViewCard(*card);
     const auto at = [&](std::uint32_t day, std::uint32_t minute) { return spec.firstDay + day * 86400 + minute * 60; };
 
@@ -102,16 +102,16 @@ TEST(CardViewG2, EverythingAVersion2CardAdds)
     EXPECT_EQ(v.activities[1].totals.driving, 240);
 }
 
-TEST(CardViewG2, TheApplicationACardIsViewedFrom)
+TEST(SmartCardView, TheApplicationACardIsViewedFrom)
 {
     const auto g2 = [](int version, bool generation1) {
-        G2Card spec;
+        SmartCard spec;
         spec.version = version;
         spec.generation1 = generation1;
-        return MakeDriverCardG2Image(spec);
+        return MakeSmartCardImage(spec);
     };
-    G2Card damaged;
-    G2Files files = MakeG2Files(damaged);
+    SmartCard damaged;
+    SmartCardFiles files = MakeSmartCardFiles(damaged);
     files.Find(0x0520)->resize(10);
     struct {
         const char* name;
@@ -123,7 +123,7 @@ TEST(CardViewG2, TheApplicationACardIsViewedFrom)
         {"both, version 1", g2(1, true), views::TGeneration::Second, "G2000000000001"},
         {"both, version 2", g2(2, true), views::TGeneration::SecondV2, "G2000000000001"},
         {"generation 2 alone", g2(1, false), views::TGeneration::Second, "G2000000000001"},
-        {"both, the generation-2 identification damaged", AssembleG2Image(damaged, files), views::TGeneration::First,
+        {"both, the generation-2 identification damaged", AssembleSmartCardImage(damaged, files), views::TGeneration::First,
          "F0000000000001"},
     };
     for (const auto& c : cases) {
@@ -136,11 +136,11 @@ TEST(CardViewG2, TheApplicationACardIsViewedFrom)
     }
 }
 
-TEST(CardViewG2, TheActivityDaysComeFromTheGeneration2File)
+TEST(SmartCardView, TheActivityDaysComeFromTheGeneration2File)
 {
-    G2Card spec;
+    SmartCard spec;
     spec.activityDays = 3;
-    const auto card = Load(MakeDriverCardG2Image(spec));
+    const auto card = Load(MakeSmartCardImage(spec));
     // The generation-1 file of this card holds two other days, in 2024-01-15 and -16.
     ASSERT_EQ(views::CardActivityDays(card->Generation1()).size(), 2u);
     const auto days = views::CardActivityDays(*card);
@@ -151,12 +151,12 @@ TEST(CardViewG2, TheActivityDaysComeFromTheGeneration2File)
     EXPECT_EQ(days[0].totals.breakRest, 1440 - 240);
 }
 
-TEST(CardViewG2, EmptyRecordsAreLeftOut)
+TEST(SmartCardView, EmptyRecordsAreLeftOut)
 {
-    G2Card spec;
+    SmartCard spec;
     spec.version = 2;
-    G2Files files = MakeG2Files(spec);
-    const Bytes place = PlaceRecordG2(1705000000, 0, 0x28, 0, 5, Bytes(11, 0));
+    SmartCardFiles files = MakeSmartCardFiles(spec);
+    const Bytes place = SmartPlaceRecord(1705000000, 0, 0x28, 0, 5, Bytes(11, 0));
     *files.Find(0x0505) = RecordList(0, {}, 3, 48);
     *files.Find(0x0506) = RecordList(0, {place}, 3, 21);
     *files.Find(0x0523) = RecordList(0, {}, 3, 10);
@@ -164,7 +164,7 @@ TEST(CardViewG2, EmptyRecordsAreLeftOut)
     *files.Find(0x0528) = RecordList(0, {}, 3, 17);
     *files.Find(0x0529) = RecordList(0, {}, 3, 20);
     *files.Find(0x0530) = RecordList(0, {}, 3, 5);
-    const views::TCardView v = views::ViewCard(*Load(AssembleG2Image(spec, files)));
+    const views::TCardView v = views::ViewCard(*Load(AssembleSmartCardImage(spec, files)));
     EXPECT_TRUE(v.vehicles.empty());
     ASSERT_EQ(v.places.size(), 1u);
     EXPECT_FALSE(v.places[0].gnss.has_value()); // no position recorded with it
@@ -175,14 +175,14 @@ TEST(CardViewG2, EmptyRecordsAreLeftOut)
     EXPECT_TRUE(v.loadTypeEntries.empty());
 }
 
-TEST(CardViewG2, ListsRunFromTheOldestEntry)
+TEST(SmartCardView, ListsRunFromTheOldestEntry)
 {
-    G2Card spec;
-    G2Files files = MakeG2Files(spec);
-    const auto vehicle = [](std::uint32_t firstUse) { return VehicleRecordG2(firstUse, firstUse + 60, 1, 2, 0x28, "A", "V"); };
+    SmartCard spec;
+    SmartCardFiles files = MakeSmartCardFiles(spec);
+    const auto vehicle = [](std::uint32_t firstUse) { return SmartVehicleRecord(firstUse, firstUse + 60, 1, 2, 0x28, "A", "V"); };
     // A ring whose newest record is in the middle.
     *files.Find(0x0505) = RecordList(1, {vehicle(300), vehicle(400), vehicle(200)}, 3, 48);
-    const views::TCardView v = views::ViewCard(*Load(AssembleG2Image(spec, files)));
+    const views::TCardView v = views::ViewCard(*Load(AssembleSmartCardImage(spec, files)));
     ASSERT_EQ(v.vehicles.size(), 3u);
     EXPECT_EQ(v.vehicles[0].firstUse, 200u);
     EXPECT_EQ(v.vehicles[2].firstUse, 400u);

@@ -24,13 +24,13 @@ std::unique_ptr<TDriverCardImage> Load(const Bytes& image, bool identificationOn
     return card;
 }
 
-TEST(CardG2Samples, BothApplicationsReadWhole)
+TEST(Card1CSamples, BothApplicationsReadWhole)
 {
     for (const char* name : kSamples) {
         SCOPED_TRACE(name);
         PELLKIT_REQUIRE_SAMPLE(image, name);
         const auto card = Load(image);
-        const TG2DriverCard& g2 = card->Generation2();
+        const T1CDriverCard& g2 = card->Generation2();
         ASSERT_TRUE(card->HasGeneration1());
         ASSERT_TRUE(card->HasGeneration2());
         EXPECT_FALSE(card->Generation1Stop().has_value());
@@ -43,27 +43,27 @@ TEST(CardG2Samples, BothApplicationsReadWhole)
             EXPECT_EQ(block.consumed, block.length) << block.headerOffset;
 
         // Version 1: every file but the card's authentication certificate, which these downloads leave out.
-        for (int slot = 0; slot < TG2DriverCard::kApplicationIdentificationV2; ++slot) {
-            SCOPED_TRACE(TG2DriverCard::SlotName(slot));
-            const TG2File* file = g2.Slot(slot);
-            if (slot == TG2DriverCard::kCardMACertificate) {
+        for (int slot = 0; slot < T1CDriverCard::kApplicationIdentificationV2; ++slot) {
+            SCOPED_TRACE(T1CDriverCard::SlotName(slot));
+            const card1c::TEFFile* file = g2.Slot(slot);
+            if (slot == T1CDriverCard::kCardMACertificate) {
                 EXPECT_EQ(file, nullptr);
                 continue;
             }
             ASSERT_NE(file, nullptr);
             EXPECT_TRUE(file->Decoded());
             EXPECT_TRUE(file->DataBlock()->Complete());
-            const bool unsignedFile = slot == TG2DriverCard::kICC || slot == TG2DriverCard::kIC ||
-                                      TG2DriverCard::IsCertificate(slot);
+            const bool unsignedFile = slot == T1CDriverCard::kICC || slot == T1CDriverCard::kIC ||
+                                      T1CDriverCard::IsCertificate(slot);
             EXPECT_EQ(file->HasSignature(), !unsignedFile);
             if (file->HasSignature()) {
                 EXPECT_EQ(file->SignatureBlock()->bodyLength, 64u);
             }
-            if (TG2DriverCard::IsCertificate(slot)) {
+            if (T1CDriverCard::IsCertificate(slot)) {
                 EXPECT_EQ(file->DataBlock()->bodyLength, 204u);
             }
         }
-        for (int slot = TG2DriverCard::kApplicationIdentificationV2; slot < TG2DriverCard::kSlotCount; ++slot)
+        for (int slot = T1CDriverCard::kApplicationIdentificationV2; slot < T1CDriverCard::kSlotCount; ++slot)
             EXPECT_EQ(g2.Slot(slot), nullptr);
 
         // The lists are as long as the application identification says.
@@ -90,14 +90,14 @@ TEST(CardG2Samples, BothApplicationsReadWhole)
     }
 }
 
-TEST(CardG2Samples, TheGeneration2ApplicationAloneNamesTheCard)
+TEST(Card1CSamples, TheGeneration2ApplicationAloneNamesTheCard)
 {
     for (const char* name : kSamples) {
         SCOPED_TRACE(name);
         PELLKIT_REQUIRE_SAMPLE(image, name);
         const auto both = Load(image);
         // The first generation-2 block: the image from there on is a card of that application alone.
-        const std::size_t start = both->Generation2().Slot(TG2DriverCard::kICC)->DataBlock()->headerOffset;
+        const std::size_t start = both->Generation2().Slot(T1CDriverCard::kICC)->DataBlock()->headerOffset;
         const Bytes alone(image.begin() + static_cast<std::ptrdiff_t>(start), image.end());
         for (bool quick : {false, true}) {
             const auto card = Load(alone, quick);
@@ -109,7 +109,7 @@ TEST(CardG2Samples, TheGeneration2ApplicationAloneNamesTheCard)
 }
 
 // Cut anywhere, the readers neither throw nor note anything outside the bytes they hold.
-TEST(CardG2Samples, CutAnywhere)
+TEST(Card1CSamples, CutAnywhere)
 {
     PELLKIT_REQUIRE_SAMPLE(image, "card-pl-gen2-a.ddd");
     for (std::size_t size = 26000; size < image.size(); size += 211) {

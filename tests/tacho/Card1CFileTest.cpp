@@ -2,7 +2,7 @@
 // both applications: every file, their spans, the identity that names the
 // archive, and the variants real cards show (one application only, a file
 // the reader does not know, lists of another length than announced).
-#include "CardG2ImageBuilder.h"
+#include "SmartCardBuilder.h"
 #include "RecordChecks.h"
 #include "uDriverCardImage.h"
 
@@ -27,7 +27,7 @@ std::unique_ptr<TDriverCardImage> Load(const Bytes& image, bool identificationOn
     return card;
 }
 
-std::string NotesOf(const TG2DriverCard& card)
+std::string NotesOf(const T1CDriverCard& card)
 {
     std::string text;
     for (const TCardNote& note : card.Notes())
@@ -37,24 +37,24 @@ std::string NotesOf(const TG2DriverCard& card)
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-const TG2File* FileOf(const TG2DriverCard& card, std::uint16_t fid)
+const card1c::TEFFile* FileOf(const T1CDriverCard& card, std::uint16_t fid)
 {
-    for (const TG2File* file : card.Files())
+    for (const card1c::TEFFile* file : card.Files())
         if (file->Fid() == fid)
             return file;
     return nullptr;
 }
 
-TEST(CardG2File, EveryFileOfBothVersions)
+TEST(Card1CFile, EveryFileOfBothVersions)
 {
     for (const int version : {1, 2}) {
         SCOPED_TRACE(version);
-        G2Card spec;
+        SmartCard spec;
         spec.version = version;
-        const G2Files files = MakeG2Files(spec);
-        const Bytes image = AssembleG2Image(spec, files);
+        const SmartCardFiles files = MakeSmartCardFiles(spec);
+        const Bytes image = AssembleSmartCardImage(spec, files);
         const auto card = Load(image);
-        const TG2DriverCard& g2 = card->Generation2();
+        const T1CDriverCard& g2 = card->Generation2();
 
         EXPECT_TRUE(card->HasGeneration1());
         EXPECT_TRUE(card->HasGeneration2());
@@ -64,7 +64,7 @@ TEST(CardG2File, EveryFileOfBothVersions)
         ASSERT_EQ(g2.Files().size(), files.files.size());
         for (const auto& [fid, body] : files.files) {
             SCOPED_TRACE(fid);
-            const TG2File* file = FileOf(g2, fid);
+            const card1c::TEFFile* file = FileOf(g2, fid);
             ASSERT_NE(file, nullptr);
             EXPECT_TRUE(file->Decoded());
             const auto read = g2.Body(*file->DataBlock());
@@ -78,7 +78,7 @@ TEST(CardG2File, EveryFileOfBothVersions)
         }
 
         // Every list holds what the application identification announces.
-        const ApplicationCountsG2& c = spec.counts;
+        const SmartCardCounts& c = spec.counts;
         EXPECT_EQ(g2.EventsData()->GroupCount(), 11u);
         EXPECT_EQ(g2.EventsData()->Group(10).records.size(), std::size_t{c.noOfEventsPerType});
         EXPECT_EQ(g2.FaultsData()->GroupCount(), 2u);
@@ -105,7 +105,7 @@ TEST(CardG2File, EveryFileOfBothVersions)
     }
 }
 
-TEST(CardG2File, TheIdentityThatNamesTheArchive)
+TEST(Card1CFile, TheIdentityThatNamesTheArchive)
 {
     struct {
         const char* name;
@@ -120,10 +120,10 @@ TEST(CardG2File, TheIdentityThatNamesTheArchive)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        G2Card spec;
+        SmartCard spec;
         spec.generation1 = c.generation1;
         spec.lastDownload = 1705307400 + 60;
-        const auto card = Load(MakeDriverCardG2Image(spec), c.quick);
+        const auto card = Load(MakeSmartCardImage(spec), c.quick);
         EXPECT_EQ(card->HasGeneration1(), c.generation1);
         EXPECT_TRUE(card->HasIdentification());
         EXPECT_EQ(card->CardNumberText(), c.number);
@@ -135,14 +135,14 @@ TEST(CardG2File, TheIdentityThatNamesTheArchive)
     }
 }
 
-TEST(CardG2File, ADamagedGeneration2IdentificationLeavesTheGeneration1One)
+TEST(Card1CFile, ADamagedGeneration2IdentificationLeavesTheGeneration1One)
 {
-    G2Card spec;
+    SmartCard spec;
     spec.generation1 = false;
-    G2Files files = MakeG2Files(spec);
+    SmartCardFiles files = MakeSmartCardFiles(spec);
     files.Find(0x0520)->resize(100);
     Bytes image = MakeCardImage().AddIdentification(0x0F, "E0000000000042", "GEN", "ONE").Image();
-    Append(image, AssembleG2Image(spec, files));
+    Append(image, AssembleSmartCardImage(spec, files));
     const auto card = Load(image);
     EXPECT_FALSE(card->Generation2().HasIdentification());
     EXPECT_TRUE(Contains(NotesOf(card->Generation2()),
@@ -150,9 +150,9 @@ TEST(CardG2File, ADamagedGeneration2IdentificationLeavesTheGeneration1One)
     EXPECT_EQ(card->CardNumberText(), "E0000000000042");
 }
 
-TEST(CardG2File, TheGeneration1WalkStopsAndTheGeneration2ApplicationIsReadAllTheSame)
+TEST(Card1CFile, TheGeneration1WalkStopsAndTheGeneration2ApplicationIsReadAllTheSame)
 {
-    G2Card spec;
+    SmartCard spec;
     spec.generation1 = false;
     // A generation-1 ring whose newest pointer lies outside it.
     Bytes image = MakeCardImage()
@@ -160,19 +160,19 @@ TEST(CardG2File, TheGeneration1WalkStopsAndTheGeneration2ApplicationIsReadAllThe
                       .AddDriverActivity(0, 40, Bytes(40, 0))
                       .Image();
     const std::size_t g2Start = image.size();
-    Append(image, AssembleG2Image(spec, MakeG2Files(spec)));
+    Append(image, AssembleSmartCardImage(spec, MakeSmartCardFiles(spec)));
     const auto card = Load(image);
     ASSERT_TRUE(card->Generation1Stop().has_value());
     EXPECT_TRUE(Contains(card->Generation1Stop()->text, "outside a ring of 40 bytes"));
     EXPECT_EQ(card->Generation1Stop()->offset, 15u + 5u);
-    EXPECT_EQ(card->Generation2().Slot(TG2DriverCard::kICC)->DataBlock()->headerOffset, g2Start + 30 + 13);
+    EXPECT_EQ(card->Generation2().Slot(T1CDriverCard::kICC)->DataBlock()->headerOffset, g2Start + 30 + 13);
     EXPECT_EQ(card->CardNumberText(), "G2000000000001");
 }
 
 // Real cards break the layout in these ways; each keeps the rest of the card.
-TEST(CardG2File, VariantsAreReadWithANote)
+TEST(Card1CFile, VariantsAreReadWithANote)
 {
-    using Edit = void (*)(G2Files&);
+    using Edit = void (*)(SmartCardFiles&);
     struct {
         const char* name;
         Edit edit;
@@ -180,39 +180,39 @@ TEST(CardG2File, VariantsAreReadWithANote)
         std::size_t places;      // records of EF_Places
         std::size_t vehicles;    // of EF_Vehicles_Used
     } const cases[] = {
-        {"a file the reader does not know", [](G2Files& f) { f.files.emplace_back(0x0531, Pattern(7)); },
+        {"a file the reader does not know", [](SmartCardFiles& f) { f.files.emplace_back(0x0531, Pattern(7)); },
          "EF 0531h: a file the reader does not know, kept as it is", 3, 3},
         {"fewer places than announced",
-         [](G2Files& f) { f.Find(0x0506)->resize(2 + 2 * 21); }, "EF_Places: 2 PlaceRecords of the 3 the application identification announces", 2, 3},
+         [](SmartCardFiles& f) { f.Find(0x0506)->resize(2 + 2 * 21); }, "EF_Places: 2 PlaceRecords of the 3 the application identification announces", 2, 3},
         {"a vehicle more than announced",
-         [](G2Files& f) { Append(*f.Find(0x0505), Bytes(48, 0x31)); },
+         [](SmartCardFiles& f) { Append(*f.Find(0x0505), Bytes(48, 0x31)); },
          "EF_Vehicles_Used: 48 bytes after the CardVehicleRecords kept unread", 3, 3},
         {"a place cut inside a record",
-         [](G2Files& f) { f.Find(0x0506)->resize(2 + 2 * 21 + 5); },
+         [](SmartCardFiles& f) { f.Find(0x0506)->resize(2 + 2 * 21 + 5); },
          "EF_Places: 5 bytes after the PlaceRecords kept unread", 2, 3},
         {"no application identification",
-         [](G2Files& f) {
+         [](SmartCardFiles& f) {
              f.Remove(0x0501);
              Append(*f.Find(0x0505), Bytes(48, 0));
          },
          "EF_Vehicles_Used: no application identification: 4 CardVehicleRecords as the body holds them", 3, 4},
         {"the application identification after the lists",
-         [](G2Files& f) {
+         [](SmartCardFiles& f) {
              const Bytes counts = *f.Find(0x0501);
              f.Remove(0x0501);
              f.files.emplace_back(0x0501, counts);
          },
          "", 3, 3},
         {"a second data block of a file",
-         [](G2Files& f) { f.files.emplace_back(0x0506, Bytes(2, 0)); }, "EF_Places: another data block, not read", 3, 3},
+         [](SmartCardFiles& f) { f.files.emplace_back(0x0506, Bytes(2, 0)); }, "EF_Places: another data block, not read", 3, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        G2Card spec;
-        G2Files files = MakeG2Files(spec);
+        SmartCard spec;
+        SmartCardFiles files = MakeSmartCardFiles(spec);
         c.edit(files);
-        const auto card = Load(AssembleG2Image(spec, files));
-        const TG2DriverCard& g2 = card->Generation2();
+        const auto card = Load(AssembleSmartCardImage(spec, files));
+        const T1CDriverCard& g2 = card->Generation2();
         const std::string notes = NotesOf(g2);
         if (*c.note == '\0') {
             EXPECT_EQ(notes, "");
@@ -228,15 +228,15 @@ TEST(CardG2File, VariantsAreReadWithANote)
     }
 }
 
-TEST(CardG2File, AnUnknownFileIsKeptAndListed)
+TEST(Card1CFile, AnUnknownFileIsKeptAndListed)
 {
-    G2Card spec;
-    G2Files files = MakeG2Files(spec);
+    SmartCard spec;
+    SmartCardFiles files = MakeSmartCardFiles(spec);
     files.files.emplace(files.files.begin() + 3, 0x0531, Pattern(7, 0x70));
-    const auto card = Load(AssembleG2Image(spec, files));
-    const TG2DriverCard& g2 = card->Generation2();
+    const auto card = Load(AssembleSmartCardImage(spec, files));
+    const T1CDriverCard& g2 = card->Generation2();
     ASSERT_EQ(g2.UnknownFiles().size(), 1u);
-    const TG2RawFile& unknown = *g2.UnknownFiles()[0];
+    const card1c::TEFRaw& unknown = *g2.UnknownFiles()[0];
     EXPECT_EQ(unknown.Bytes(), Pattern(7, 0x70));
     EXPECT_TRUE(unknown.HasSignature());
     EXPECT_EQ(std::string(unknown.Name()), "EF 0531h");
@@ -246,13 +246,13 @@ TEST(CardG2File, AnUnknownFileIsKeptAndListed)
     EXPECT_NE(g2.GnssPlaces(), nullptr); // the walk went on
 }
 
-TEST(CardG2File, AnImageCutShortKeepsWhatItHolds)
+TEST(Card1CFile, AnImageCutShortKeepsWhatItHolds)
 {
-    const Bytes whole = MakeDriverCardG2Image();
+    const Bytes whole = MakeSmartCardImage();
     // Inside the last file, EF_GNSS_Places: its pointer and one and a half records.
     const Bytes image(whole.begin(), whole.end() - 64 - 5 - 18 - 9);
     const auto card = Load(image);
-    const TG2DriverCard& g2 = card->Generation2();
+    const T1CDriverCard& g2 = card->Generation2();
     ASSERT_NE(g2.GnssPlaces(), nullptr);
     EXPECT_EQ(g2.GnssPlaces()->Count(), 1u);
     EXPECT_FALSE(g2.GnssPlaces()->HasSignature());
@@ -266,41 +266,41 @@ TEST(CardG2File, AnImageCutShortKeepsWhatItHolds)
         EXPECT_LE(note.offset, image.size());
 }
 
-TEST(CardG2File, ABrokenActivityRingIsNotedAndTheDaysBeforeStay)
+TEST(Card1CFile, ABrokenActivityRingIsNotedAndTheDaysBeforeStay)
 {
-    G2Card spec;
+    SmartCard spec;
     spec.counts.activityStructureLength = 60;
-    G2Files files = MakeG2Files(spec);
+    SmartCardFiles files = MakeSmartCardFiles(spec);
     // Oldest at 0, newest at 36: the third record, at 36, claims 7 bytes.
     Bytes& activity = *files.Find(0x0504);
     activity[2] = 0;
     activity[3] = 36;
     const Bytes bad = DailyRecord(18, 7);
     std::copy(bad.begin(), bad.end(), activity.begin() + 4 + 36);
-    const auto card = Load(AssembleG2Image(spec, files));
-    const TG2DriverCard& g2 = card->Generation2();
+    const auto card = Load(AssembleSmartCardImage(spec, files));
+    const T1CDriverCard& g2 = card->Generation2();
     EXPECT_EQ(g2.DriverActivityData()->Data().DailyRecordCount(), 2u);
     EXPECT_FALSE(g2.DriverActivityData()->Decoded());
     EXPECT_TRUE(Contains(NotesOf(g2), "EF_Driver_Activity_Data: range error: activityRecordLength 7")) << NotesOf(g2);
 }
 
-TEST(CardG2File, TheDisplayTree)
+TEST(Card1CFile, TheDisplayTree)
 {
-    G2Card spec;
+    SmartCard spec;
     spec.version = 2;
-    const auto card = Load(MakeDriverCardG2Image(spec));
+    const auto card = Load(MakeSmartCardImage(spec));
     EXPECT_EQ(recordchecks::Captions(*card), (std::vector<std::string>{"DF Tachograph >", "DF Tachograph_G2 >"}));
-    const TG2DriverCard& g2 = card->Generation2();
+    const T1CDriverCard& g2 = card->Generation2();
     const auto files = recordchecks::Captions(g2);
     EXPECT_EQ(files.size(), 27u);
-    EXPECT_EQ(files.at(TG2DriverCard::kLoadTypeEntries), "EF_Load_Type_Entries >");
+    EXPECT_EQ(files.at(T1CDriverCard::kLoadTypeEntries), "EF_Load_Type_Entries >");
     EXPECT_EQ(recordchecks::Captions(*g2.Places()),
               (std::vector<std::string>{"pointerNewestRecord : 0002", "PlaceRecord >", "PlaceRecord >", "PlaceRecord >",
                                         "Signature : 64 bytes"}));
     EXPECT_EQ(recordchecks::Captions(*g2.EventsData()).size(), 11u + 1u);
 
     spec.generation1 = false;
-    EXPECT_EQ(recordchecks::Captions(*Load(MakeDriverCardG2Image(spec))),
+    EXPECT_EQ(recordchecks::Captions(*Load(MakeSmartCardImage(spec))),
               (std::vector<std::string>{"DF Tachograph_G2 >"}));
 }
 

@@ -1,6 +1,8 @@
-#include "uCardG2Records.h"
+#include "uCard1CRecords.h"
 
 #include "uCard1BItems.h"
+
+namespace card1c {
 
 using card1b::Field;
 
@@ -23,7 +25,7 @@ std::uint32_t Read24(TMemoryStream& stream)
 
 } // namespace
 
-void TDriverCardApplicationIdentificationG2::Decode(TMemoryStream& stream)
+void TDriverCardApplicationIdentification::Decode(TMemoryStream& stream)
 {
     ReadByte(stream, typeOfTachographCardId);
     ReadWord(stream, cardStructureVersion);
@@ -37,7 +39,7 @@ void TDriverCardApplicationIdentificationG2::Decode(TMemoryStream& stream)
     ReadWord(stream, noOfCardVehicleUnitRecords);
 }
 
-void TDriverCardApplicationIdentificationG2::GetItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
+void TDriverCardApplicationIdentification::GetItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
 {
     std::string text;
     switch (index) {
@@ -136,7 +138,7 @@ void TGnssPlaceAuthRecord::GetItem(int index, std::wstring& caption, TvtInfoProv
     SetLeaf(text, caption, child);
 }
 
-void TCardVehicleRecordG2::Decode(TMemoryStream& stream)
+void TCardVehicleRecord::Decode(TMemoryStream& stream)
 {
     ReadBytes(stream, vehicleOdometerBegin);
     ReadBytes(stream, vehicleOdometerEnd);
@@ -148,7 +150,7 @@ void TCardVehicleRecordG2::Decode(TMemoryStream& stream)
     ReadBytes(stream, vehicleIdentificationNumber);
 }
 
-void TCardVehicleRecordG2::GetItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
+void TCardVehicleRecord::GetItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
 {
     std::string text;
     switch (index) {
@@ -165,7 +167,7 @@ void TCardVehicleRecordG2::GetItem(int index, std::wstring& caption, TvtInfoProv
     SetLeaf(text, caption, child);
 }
 
-void TPlaceRecordG2::Decode(TMemoryStream& stream)
+void TPlaceRecord::Decode(TMemoryStream& stream)
 {
     ReadLongWord(stream, entryTime);
     ReadByte(stream, entryTypeDailyWorkPeriod);
@@ -175,7 +177,7 @@ void TPlaceRecordG2::Decode(TMemoryStream& stream)
     entryGNSSPlaceRecord.LoadFromStream(stream);
 }
 
-void TPlaceRecordG2::GetItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
+void TPlaceRecord::GetItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
 {
     std::string text;
     switch (index) {
@@ -307,3 +309,5 @@ void TCardLoadTypeEntryRecord::GetItem(int index, std::wstring& caption, TvtInfo
     else if (index == 1)
         SetLeaf(Field("loadTypeEntered : ", loadTypeEntered), caption, child);
 }
+
+} // namespace card1c

@@ -1,9 +1,9 @@
 // The smart tachograph card records: each takes exactly its size and keeps
 // those bytes, refuses a cut record without reading it, and decodes its
 // fields from bytes built here.
-#include "CardG2ImageBuilder.h"
+#include "SmartCardBuilder.h"
 #include "RecordChecks.h"
-#include "uCardG2Records.h"
+#include "uCard1CRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +23,22 @@ struct LayoutCase {
 };
 
 const LayoutCase kLayouts[] = {
-    {"DriverCardApplicationIdentification", 17, LoadAndSave<TDriverCardApplicationIdentificationG2>},
-    {"DriverCardApplicationIdentificationV2", 10, LoadAndSave<TDriverCardApplicationIdentificationV2>},
-    {"GNSSPlaceRecord", 11, LoadAndSave<TGnssPlaceRecord>},
-    {"GNSSPlaceAuthRecord", 12, LoadAndSave<TGnssPlaceAuthRecord>},
-    {"CardVehicleRecord", 48, LoadAndSave<TCardVehicleRecordG2>},
-    {"PlaceRecord", 21, LoadAndSave<TPlaceRecordG2>},
-    {"CardVehicleUnitRecord", 10, LoadAndSave<TCardVehicleUnitRecord>},
-    {"GNSSAccumulatedDrivingRecord", 18, LoadAndSave<TGnssAccumulatedDrivingRecord>},
-    {"PlaceAuthStatusRecord", 5, LoadAndSave<TPlaceAuthStatusRecord>},
-    {"GNSSAuthStatusADRecord", 5, LoadAndSave<TGnssAuthStatusADRecord>},
-    {"CardBorderCrossingRecord", 17, LoadAndSave<TCardBorderCrossingRecord>},
-    {"CardLoadUnloadRecord", 20, LoadAndSave<TCardLoadUnloadRecord>},
-    {"CardLoadTypeEntryRecord", 5, LoadAndSave<TCardLoadTypeEntryRecord>},
+    {"DriverCardApplicationIdentification", 17, LoadAndSave<card1c::TDriverCardApplicationIdentification>},
+    {"DriverCardApplicationIdentificationV2", 10, LoadAndSave<card1c::TDriverCardApplicationIdentificationV2>},
+    {"GNSSPlaceRecord", 11, LoadAndSave<card1c::TGnssPlaceRecord>},
+    {"GNSSPlaceAuthRecord", 12, LoadAndSave<card1c::TGnssPlaceAuthRecord>},
+    {"CardVehicleRecord", 48, LoadAndSave<card1c::TCardVehicleRecord>},
+    {"PlaceRecord", 21, LoadAndSave<card1c::TPlaceRecord>},
+    {"CardVehicleUnitRecord", 10, LoadAndSave<card1c::TCardVehicleUnitRecord>},
+    {"GNSSAccumulatedDrivingRecord", 18, LoadAndSave<card1c::TGnssAccumulatedDrivingRecord>},
+    {"PlaceAuthStatusRecord", 5, LoadAndSave<card1c::TPlaceAuthStatusRecord>},
+    {"GNSSAuthStatusADRecord", 5, LoadAndSave<card1c::TGnssAuthStatusADRecord>},
+    {"CardBorderCrossingRecord", 17, LoadAndSave<card1c::TCardBorderCrossingRecord>},
+    {"CardLoadUnloadRecord", 20, LoadAndSave<card1c::TCardLoadUnloadRecord>},
+    {"CardLoadTypeEntryRecord", 5, LoadAndSave<card1c::TCardLoadTypeEntryRecord>},
 };
 
-TEST(CardG2Records, EachTakesItsSizeAndKeepsItsBytes)
+TEST(Card1CRecords, EachTakesItsSizeAndKeepsItsBytes)
 {
     for (const LayoutCase& c : kLayouts) {
         SCOPED_TRACE(c.name);
@@ -49,7 +49,7 @@ TEST(CardG2Records, EachTakesItsSizeAndKeepsItsBytes)
     }
 }
 
-TEST(CardG2Records, ACutRecordIsRefused)
+TEST(Card1CRecords, ACutRecordIsRefused)
 {
     for (const LayoutCase& c : kLayouts) {
         SCOPED_TRACE(c.name);
@@ -70,10 +70,10 @@ template <class Record> void Load(Record& record, const Bytes& bytes)
     record.LoadFromStream(in);
 }
 
-TEST(CardG2Records, ApplicationIdentificationCounts)
+TEST(Card1CRecords, ApplicationIdentificationCounts)
 {
-    TDriverCardApplicationIdentificationG2 ident;
-    Load(ident, ApplicationIdentificationG2Body(ApplicationCountsG2::Full(), 0x0101));
+    card1c::TDriverCardApplicationIdentification ident;
+    Load(ident, SmartApplicationIdentificationBody(SmartCardCounts::Full(), 0x0101));
     EXPECT_EQ(ident.cardStructureVersion, 0x0101);
     EXPECT_TRUE(ident.Version2());
     EXPECT_EQ(ident.noOfEventsPerType, 12);
@@ -84,11 +84,11 @@ TEST(CardG2Records, ApplicationIdentificationCounts)
     EXPECT_EQ(ident.noOfGNSSADRecords, 336);
     EXPECT_EQ(ident.noOfSpecificConditionRecords, 112);
     EXPECT_EQ(ident.noOfCardVehicleUnitRecords, 200);
-    Load(ident, ApplicationIdentificationG2Body({}, 0x0100));
+    Load(ident, SmartApplicationIdentificationBody({}, 0x0100));
     EXPECT_FALSE(ident.Version2());
 
-    TDriverCardApplicationIdentificationV2 v2;
-    Load(v2, ApplicationIdentificationV2Body(ApplicationCountsG2::Full()));
+    card1c::TDriverCardApplicationIdentificationV2 v2;
+    Load(v2, SmartApplicationIdentificationV2Body(SmartCardCounts::Full()));
     EXPECT_EQ(v2.lengthOfFollowingData, 8);
     EXPECT_EQ(v2.noOfBorderCrossingRecords, 1120);
     EXPECT_EQ(v2.noOfLoadUnloadRecords, 1624);
@@ -96,10 +96,10 @@ TEST(CardG2Records, ApplicationIdentificationCounts)
     EXPECT_EQ(v2.vuConfigurationLengthRange, 3072);
 }
 
-TEST(CardG2Records, PositionsKeepTheirSignedAxes)
+TEST(Card1CRecords, PositionsKeepTheirSignedAxes)
 {
-    TGnssPlaceAuthRecord place;
-    Load(place, GnssPlaceAuth(0x5F000000, 12, GeoValue(48, 30.5), GeoValue(-3, 15.2), 1));
+    card1c::TGnssPlaceAuthRecord place;
+    Load(place, CardGnssPlaceAuth(0x5F000000, 12, GeoValue(48, 30.5), GeoValue(-3, 15.2), 1));
     EXPECT_EQ(place.timeStamp, 0x5F000000u);
     EXPECT_EQ(place.gnssAccuracy, 12);
     EXPECT_EQ(place.geoCoordinates.latitude, 48305u);
@@ -110,10 +110,10 @@ TEST(CardG2Records, PositionsKeepTheirSignedAxes)
     EXPECT_TRUE(place.Empty());
 }
 
-TEST(CardG2Records, RecordsThatExtendTheirGeneration1Namesakes)
+TEST(Card1CRecords, RecordsThatExtendTheirGeneration1Namesakes)
 {
-    TCardVehicleRecordG2 vehicle;
-    Load(vehicle, VehicleRecordG2(0x11111111, 0x22222222, 1000, 1250, 0x28, "WX 12345", "VF1ABCDEF12345678"));
+    card1c::TCardVehicleRecord vehicle;
+    Load(vehicle, SmartVehicleRecord(0x11111111, 0x22222222, 1000, 1250, 0x28, "WX 12345", "VF1ABCDEF12345678"));
     EXPECT_EQ(vehicle.vehicleFirstUse, 0x11111111u);
     EXPECT_EQ(vehicle.vehicleLastUse, 0x22222222u);
     EXPECT_EQ(vehicle.vehicleRegistrationNation, 0x28);
@@ -121,8 +121,8 @@ TEST(CardG2Records, RecordsThatExtendTheirGeneration1Namesakes)
     EXPECT_EQ(std::string(std::begin(vehicle.vehicleIdentificationNumber), std::end(vehicle.vehicleIdentificationNumber)),
               "VF1ABCDEF12345678");
 
-    TPlaceRecordG2 place;
-    Load(place, PlaceRecordG2(0x33333333, 1, 0x28, 0x02, 0x0186A0, GnssPlace(0x33333334, 5, kUnknownPosition, 0)));
+    card1c::TPlaceRecord place;
+    Load(place, SmartPlaceRecord(0x33333333, 1, 0x28, 0x02, 0x0186A0, CardGnssPlace(0x33333334, 5, kUnknownPosition, 0)));
     EXPECT_EQ(place.entryTime, 0x33333333u);
     EXPECT_EQ(place.entryTypeDailyWorkPeriod, 1);
     EXPECT_EQ(place.dailyWorkPeriodRegion, 0x02);
@@ -131,59 +131,59 @@ TEST(CardG2Records, RecordsThatExtendTheirGeneration1Namesakes)
     EXPECT_EQ(Captions(place).back(), "entryGNSSPlaceRecord >");
 }
 
-TEST(CardG2Records, NewRecordsOfTheSmartTachograph)
+TEST(Card1CRecords, NewRecordsOfTheSmartTachograph)
 {
-    TCardVehicleUnitRecord unit;
+    card1c::TCardVehicleUnitRecord unit;
     Load(unit, VehicleUnitRecord(0x44444444, 0x21, 0x07, "0401"));
     EXPECT_EQ(unit.timeStamp, 0x44444444u);
     EXPECT_EQ(unit.manufacturerCode, 0x21);
     EXPECT_EQ(unit.deviceID, 0x07);
     EXPECT_EQ(unit.vuSoftwareVersion[3], '1');
 
-    TGnssAccumulatedDrivingRecord driving;
-    Load(driving, GnssAccumulatedDrivingRecord(0x55555555, GnssPlace(0x55555556, 3, 1, 2), 0x0A0B0C));
+    card1c::TGnssAccumulatedDrivingRecord driving;
+    Load(driving, GnssAccumulatedDrivingRecord(0x55555555, CardGnssPlace(0x55555556, 3, 1, 2), 0x0A0B0C));
     EXPECT_EQ(driving.timeStamp, 0x55555555u);
     EXPECT_EQ(driving.gnssPlaceRecord.geoCoordinates.longitude, 2u);
     EXPECT_EQ(driving.vehicleOdometerValue[0], 0x0A);
 
-    TCardBorderCrossingRecord crossing;
-    Load(crossing, BorderCrossingRecord(0x28, 0x0D, GnssPlaceAuth(0x66666666, 4, 5, 6, 1), 0x010203));
+    card1c::TCardBorderCrossingRecord crossing;
+    Load(crossing, BorderCrossingRecord(0x28, 0x0D, CardGnssPlaceAuth(0x66666666, 4, 5, 6, 1), 0x010203));
     EXPECT_EQ(crossing.countryLeft, 0x28);
     EXPECT_EQ(crossing.countryEntered, 0x0D);
     EXPECT_EQ(crossing.gnssPlaceAuthRecord.timeStamp, 0x66666666u);
     EXPECT_EQ(crossing.gnssPlaceAuthRecord.authenticationStatus, 1);
     EXPECT_EQ(crossing.vehicleOdometerValue[2], 0x03);
 
-    TCardLoadUnloadRecord load;
-    Load(load, LoadUnloadRecord(0x77777777, 3, GnssPlaceAuth(0x77777778, 4, 5, 6, 0), 0x040506));
+    card1c::TCardLoadUnloadRecord load;
+    Load(load, LoadUnloadRecord(0x77777777, 3, CardGnssPlaceAuth(0x77777778, 4, 5, 6, 0), 0x040506));
     EXPECT_EQ(load.timeStamp, 0x77777777u);
     EXPECT_EQ(load.operationType, 3);
     EXPECT_EQ(load.gnssPlaceAuthRecord.timeStamp, 0x77777778u);
     EXPECT_EQ(load.vehicleOdometerValue[0], 0x04);
 
-    TCardLoadTypeEntryRecord loadType;
+    card1c::TCardLoadTypeEntryRecord loadType;
     Load(loadType, LoadTypeEntryRecord(0x88888888, 2));
     EXPECT_EQ(loadType.timeStamp, 0x88888888u);
     EXPECT_EQ(loadType.loadTypeEntered, 2);
 
-    TPlaceAuthStatusRecord status;
+    card1c::TPlaceAuthStatusRecord status;
     Load(status, AuthStatusRecord(0x99999999, 1));
     EXPECT_EQ(status.entryTime, 0x99999999u);
     EXPECT_EQ(status.authenticationStatus, 1);
 }
 
-TEST(CardG2Records, Captions)
+TEST(Card1CRecords, Captions)
 {
-    TCardVehicleRecordG2 vehicle;
-    Load(vehicle, VehicleRecordG2(0x11111111, 0, 0, 0, 0x28, "A", "VIN"));
+    card1c::TCardVehicleRecord vehicle;
+    Load(vehicle, SmartVehicleRecord(0x11111111, 0, 0, 0, 0x28, "A", "VIN"));
     EXPECT_EQ(Captions(vehicle).at(2), "vehicleFirstUse : 11111111");
     EXPECT_EQ(Captions(vehicle).at(7).substr(0, 39), "vehicleIdentificationNumber : 56 49 4E ");
-    TCardBorderCrossingRecord crossing;
+    card1c::TCardBorderCrossingRecord crossing;
     Load(crossing, BorderCrossingRecord(0x28, 0xFF, Bytes(12, 0), 0));
     EXPECT_EQ(Captions(crossing), (std::vector<std::string>{"countryLeft : 28", "countryEntered : FF",
                                                             "gnssPlaceAuthRecord >", "vehicleOdometerValue : 00 00 00 "}));
-    TGnssPlaceRecord place;
-    Load(place, GnssPlace(1, 2, GeoValue(-1, 0), 3));
+    card1c::TGnssPlaceRecord place;
+    Load(place, CardGnssPlace(1, 2, GeoValue(-1, 0), 3));
     EXPECT_EQ(Captions(place).at(2), "latitude : 00FFFC18");
     for (const int outside : {-1, 9}) {
         std::wstring caption = L"untouched";

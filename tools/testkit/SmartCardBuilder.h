@@ -3,14 +3,14 @@
 // Tachograph_G2 as blocks of kind 02h (data) and 03h (signature, 64 bytes),
 // behind the generation-1 application or alone.
 //
-//   G2Card card;                       // version 1, both applications
+//   SmartCard card;                       // version 1, both applications
 //   card.version = 2;
-//   G2Files files = MakeG2Files(card);
+//   SmartCardFiles files = MakeSmartCardFiles(card);
 //   files.Remove(0x0528);              // a variant: no border crossings
-//   Bytes image = AssembleG2Image(card, files);
+//   Bytes image = AssembleSmartCardImage(card, files);
 //
-// MakeDriverCardG2Image(card) is the whole card at once. The records are
-// made up and fill every list (see G2Card for what they hold); the record
+// MakeSmartCardImage(card) is the whole card at once. The records are
+// made up and fill every list (see SmartCard for what they hold); the record
 // helpers below build single records for tests that name their values.
 
 #include "CardImageBuilder.h"
@@ -24,7 +24,7 @@ namespace pellkit::test {
 
 // DriverCardApplicationIdentification of generation 2 (17 bytes) and
 // DriverCardApplicationIdentificationV2 (10 bytes).
-struct ApplicationCountsG2 {
+struct SmartCardCounts {
     std::uint8_t typeOfTachographCardId = 0x01;
     std::uint8_t noOfEventsPerType = 2;
     std::uint8_t noOfFaultsPerType = 2;
@@ -41,7 +41,7 @@ struct ApplicationCountsG2 {
     std::uint16_t vuConfigurationLengthRange = 16;
 
     // The largest a card holds: the sizes of the real cards.
-    static ApplicationCountsG2 Full();
+    static SmartCardCounts Full();
 };
 
 // A made-up smart tachograph card. Every list is full: record i (from 0)
@@ -51,10 +51,10 @@ struct ApplicationCountsG2 {
 // +48 30.5', longitude -3 15.2', accuracy 12) and the unknown one;
 // authenticated on version 2 for even i. The activity ring holds
 // activityDays days (as many as fit) of driving from 06:00, rest from 10:00.
-struct G2Card {
+struct SmartCard {
     int version = 1;         // 1: cardStructureVersion 01 00; 2: 01 01 and the version 2 files
     bool generation1 = true; // the generation-1 application first, as smart cards carry it
-    ApplicationCountsG2 counts;
+    SmartCardCounts counts;
     CardIdentification identity{.nation = 0x28,
                                 .cardNumber = "G2000000000001",
                                 .authority = "SMART CARD AUTHORITY",
@@ -71,19 +71,19 @@ struct G2Card {
 };
 
 // The bodies of the generation-2 files, by FID, in the order a download writes them.
-struct G2Files {
+struct SmartCardFiles {
     std::vector<std::pair<std::uint16_t, Bytes>> files;
 
     Bytes* Find(std::uint16_t fid);
     void Remove(std::uint16_t fid);
 };
 
-G2Files MakeG2Files(const G2Card& card);
+SmartCardFiles MakeSmartCardFiles(const SmartCard& card);
 // The generation-1 application when the card has it, then files: each as a
 // kind 02h block, followed (but for ICC, IC and the certificates) by a
 // 64-byte signature of kind 03h.
-Bytes AssembleG2Image(const G2Card& card, const G2Files& files);
-Bytes MakeDriverCardG2Image(const G2Card& card = {});
+Bytes AssembleSmartCardImage(const SmartCard& card, const SmartCardFiles& files);
+Bytes MakeSmartCardImage(const SmartCard& card = {});
 
 // ---- single records ----
 
@@ -91,15 +91,15 @@ Bytes MakeDriverCardG2Image(const G2Card& card = {});
 std::int32_t GeoValue(int degrees, double minutes);
 constexpr std::int32_t kUnknownPosition = 0x7FFFFF;
 
-Bytes ApplicationIdentificationG2Body(const ApplicationCountsG2& c, std::uint16_t cardStructureVersion);
-Bytes ApplicationIdentificationV2Body(const ApplicationCountsG2& c);
-Bytes GnssPlace(std::uint32_t time, std::uint8_t accuracy, std::int32_t latitude, std::int32_t longitude);
-Bytes GnssPlaceAuth(std::uint32_t time, std::uint8_t accuracy, std::int32_t latitude, std::int32_t longitude,
+Bytes SmartApplicationIdentificationBody(const SmartCardCounts& c, std::uint16_t cardStructureVersion);
+Bytes SmartApplicationIdentificationV2Body(const SmartCardCounts& c);
+Bytes CardGnssPlace(std::uint32_t time, std::uint8_t accuracy, std::int32_t latitude, std::int32_t longitude);
+Bytes CardGnssPlaceAuth(std::uint32_t time, std::uint8_t accuracy, std::int32_t latitude, std::int32_t longitude,
                     std::uint8_t status);
-Bytes VehicleRecordG2(std::uint32_t firstUse, std::uint32_t lastUse, std::uint32_t odometerBegin,
+Bytes SmartVehicleRecord(std::uint32_t firstUse, std::uint32_t lastUse, std::uint32_t odometerBegin,
                       std::uint32_t odometerEnd, std::uint8_t nation, const std::string& registration,
                       const std::string& vin);
-Bytes PlaceRecordG2(std::uint32_t time, std::uint8_t entryType, std::uint8_t country, std::uint8_t region,
+Bytes SmartPlaceRecord(std::uint32_t time, std::uint8_t entryType, std::uint8_t country, std::uint8_t region,
                     std::uint32_t odometer, const Bytes& gnssPlace);
 Bytes VehicleUnitRecord(std::uint32_t time, std::uint8_t manufacturer, std::uint8_t device, const std::string& version);
 Bytes GnssAccumulatedDrivingRecord(std::uint32_t time, const Bytes& gnssPlace, std::uint32_t odometer);

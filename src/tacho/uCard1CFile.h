@@ -10,7 +10,7 @@
 // over. Nothing here throws for the image's content: what could not be read
 // as the layout has it is in Notes(), with its offset.
 
-#include "uCardG2Files.h"
+#include "uCard1CFiles.h"
 
 #include <array>
 #include <cstdint>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-class TG2DriverCard : public TvtInfoProvide {
+class T1CDriverCard : public TvtInfoProvide {
 public:
     enum Slots : int {
         kICC,
@@ -54,8 +54,8 @@ public:
     };
     static constexpr int kSlotCount = kVuConfiguration + 1;
 
-    TG2DriverCard();
-    ~TG2DriverCard() override;
+    T1CDriverCard();
+    ~T1CDriverCard() override;
 
     // Reads from the stream position to its end, where the position is left.
     void LoadImage(TMemoryStream& stream);
@@ -73,15 +73,15 @@ public:
     static const char* SlotName(int slot);
     static bool IsCertificate(int slot);
     // Nullptr for a file the image does not hold or an index out of range.
-    const TG2File* Slot(int slot) const;
+    const card1c::TEFFile* Slot(int slot) const;
     // Files with an FID the reader does not know, raw, in image order.
-    const std::vector<std::unique_ptr<TG2RawFile>>& UnknownFiles() const { return unknown_; }
+    const std::vector<std::unique_ptr<card1c::TEFRaw>>& UnknownFiles() const { return unknown_; }
     // Every file met: the known ones in slot order, then the unknown ones.
-    std::vector<const TG2File*> Files() const;
+    std::vector<const card1c::TEFFile*> Files() const;
 
     // The records, when their file was read; nullptr otherwise.
-    const TDriverCardApplicationIdentificationG2* ApplicationIdentification() const;
-    const TDriverCardApplicationIdentificationV2* ApplicationIdentificationV2() const;
+    const card1c::TDriverCardApplicationIdentification* ApplicationIdentification() const;
+    const card1c::TDriverCardApplicationIdentificationV2* ApplicationIdentificationV2() const;
     const TCardIdentification* CardIdentification() const;
     const TDriverCardHolderIdentification* HolderIdentification() const;
     const TCardDrivingLicenceInformation* DrivingLicence() const;
@@ -89,19 +89,19 @@ public:
     const TCardControlActivityDataRecord* ControlActivity() const;
     // The lists and the ring, when their data block was met (a list may be
     // shorter than announced: see the file's notes).
-    const TG2IncidentFile<TCardEventRecord>* EventsData() const;
-    const TG2IncidentFile<TCardFaultRecord>* FaultsData() const;
-    const TG2ActivityFile* DriverActivityData() const;
-    const TG2ListFile<TCardVehicleRecordG2>* VehiclesUsed() const;
-    const TG2ListFile<TPlaceRecordG2>* Places() const;
-    const TG2ListFile<TSpecificConditionRecord>* SpecificConditions() const;
-    const TG2ListFile<TCardVehicleUnitRecord>* VehicleUnitsUsed() const;
-    const TG2ListFile<TGnssAccumulatedDrivingRecord>* GnssPlaces() const;
-    const TG2ListFile<TPlaceAuthStatusRecord>* PlacesAuthentication() const;
-    const TG2ListFile<TGnssAuthStatusADRecord>* GnssPlacesAuthentication() const;
-    const TG2ListFile<TCardBorderCrossingRecord>* BorderCrossings() const;
-    const TG2ListFile<TCardLoadUnloadRecord>* LoadUnloadOperations() const;
-    const TG2ListFile<TCardLoadTypeEntryRecord>* LoadTypeEntries() const;
+    const card1c::TEFIncidents<TCardEventRecord>* EventsData() const;
+    const card1c::TEFIncidents<TCardFaultRecord>* FaultsData() const;
+    const card1c::TEFDriverActivity* DriverActivityData() const;
+    const card1c::TEFRecordList<card1c::TCardVehicleRecord>* VehiclesUsed() const;
+    const card1c::TEFRecordList<card1c::TPlaceRecord>* Places() const;
+    const card1c::TEFRecordList<TSpecificConditionRecord>* SpecificConditions() const;
+    const card1c::TEFRecordList<card1c::TCardVehicleUnitRecord>* VehicleUnitsUsed() const;
+    const card1c::TEFRecordList<card1c::TGnssAccumulatedDrivingRecord>* GnssPlaces() const;
+    const card1c::TEFRecordList<card1c::TPlaceAuthStatusRecord>* PlacesAuthentication() const;
+    const card1c::TEFRecordList<card1c::TGnssAuthStatusADRecord>* GnssPlacesAuthentication() const;
+    const card1c::TEFRecordList<card1c::TCardBorderCrossingRecord>* BorderCrossings() const;
+    const card1c::TEFRecordList<card1c::TCardLoadUnloadRecord>* LoadUnloadOperations() const;
+    const card1c::TEFRecordList<card1c::TCardLoadTypeEntryRecord>* LoadTypeEntries() const;
 
     bool HasIdentification() const { return CardIdentification() != nullptr; }
     std::uint8_t IssuingNation() const;
@@ -125,14 +125,14 @@ public:
 
 private:
     void Walk(TMemoryStream& stream, bool identificationOnly);
-    TG2File* FileOf(std::uint16_t fid, std::uint8_t kind);
+    card1c::TEFFile* FileOf(std::uint16_t fid, std::uint8_t kind);
     template <class File> const File* SlotAs(int slot) const
     {
         return static_cast<const File*>(slots_[static_cast<std::size_t>(slot)].get());
     }
 
-    std::array<std::unique_ptr<TG2File>, kSlotCount> slots_;
-    std::vector<std::unique_ptr<TG2RawFile>> unknown_;
+    std::array<std::unique_ptr<card1c::TEFFile>, kSlotCount> slots_;
+    std::vector<std::unique_ptr<card1c::TEFRaw>> unknown_;
     std::vector<std::uint8_t> rawImage_;
     bool present_ = false;
 };
