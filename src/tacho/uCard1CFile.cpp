@@ -398,6 +398,16 @@ std::span<const std::uint8_t> T1CDriverCard::Body(const TCardBlockSpan& block) c
     return std::span<const std::uint8_t>(rawImage_).subspan(block.bodyOffset, block.bodyLength);
 }
 
+std::span<const std::uint8_t> T1CDriverCard::DataBody(const card1c::TEFFile& file) const
+{
+    return file.HasData() ? Body(*file.DataBlock()) : std::span<const std::uint8_t>();
+}
+
+std::span<const std::uint8_t> T1CDriverCard::SignatureBody(const card1c::TEFFile& file) const
+{
+    return file.HasSignature() ? Body(*file.SignatureBlock()) : std::span<const std::uint8_t>();
+}
+
 std::vector<TCardNote> T1CDriverCard::Notes() const
 {
     std::vector<TCardNote> notes;
@@ -407,13 +417,29 @@ std::vector<TCardNote> T1CDriverCard::Notes() const
     return notes;
 }
 
-int T1CDriverCard::ItemCount() const { return static_cast<int>(Files().size()); }
+int T1CDriverCard::ItemCount() const
+{
+    const auto present = std::count_if(slots_.begin(), slots_.end(), [](const auto& file) { return file != nullptr; });
+    return static_cast<int>(present + static_cast<std::ptrdiff_t>(unknown_.size()));
+}
 
 void T1CDriverCard::GetItem(int index, std::wstring& caption, TvtInfoProvide*& child) const
 {
-    const auto files = Files();
-    if (index < 0 || static_cast<std::size_t>(index) >= files.size())
+    if (index < 0)
         return;
-    const card1c::TEFFile* file = files[static_cast<std::size_t>(index)];
-    SetNode(file->Name(), const_cast<card1c::TEFFile*>(file), caption, child);
+    const card1c::TEFFile* file = nullptr;
+    auto left = static_cast<std::size_t>(index);
+    for (const auto& slot : slots_) {
+        if (!slot)
+            continue;
+        if (left == 0) {
+            file = slot.get();
+            break;
+        }
+        --left;
+    }
+    if (!file && left < unknown_.size())
+        file = unknown_[left].get();
+    if (file)
+        SetNode(file->Name(), const_cast<card1c::TEFFile*>(file), caption, child);
 }

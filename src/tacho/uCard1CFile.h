@@ -116,6 +116,11 @@ public:
     const std::vector<std::uint8_t>& RawImage() const { return rawImage_; }
     // The bytes of a block's body that the image holds.
     std::span<const std::uint8_t> Body(const TCardBlockSpan& block) const;
+    // For the signature check: the file's data block body (what its
+    // signature covers) and its signature block body, as far as the image
+    // holds them; empty when the file has no such block.
+    std::span<const std::uint8_t> DataBody(const card1c::TEFFile& file) const;
+    std::span<const std::uint8_t> SignatureBody(const card1c::TEFFile& file) const;
     // What the walk and the files met, by offset.
     std::vector<TCardNote> Notes() const;
 

@@ -67,12 +67,13 @@ TEST(Card1CFile, EveryFileOfBothVersions)
             const card1c::TEFFile* file = FileOf(g2, fid);
             ASSERT_NE(file, nullptr);
             EXPECT_TRUE(file->Decoded());
-            const auto read = g2.Body(*file->DataBlock());
+            const auto read = g2.DataBody(*file);
             EXPECT_EQ(Bytes(read.begin(), read.end()), body);
             const bool signedFile = fid != 0x0002 && fid != 0x0005 && (fid & 0xFF00) != 0xC100;
             ASSERT_EQ(file->HasSignature(), signedFile);
             if (signedFile) {
-                EXPECT_EQ(file->SignatureBlock()->bodyLength, 64u);
+                const auto signature = g2.SignatureBody(*file);
+                EXPECT_EQ(Bytes(signature.begin(), signature.end()), Pattern(64, static_cast<std::uint8_t>(fid)));
                 EXPECT_EQ(file->SignatureBlock()->headerOffset, file->DataBlock()->bodyOffset + body.size());
             }
         }
