@@ -44,11 +44,11 @@ int RunCard(int argc, char** argv)
     Bytes image;
     std::string what;
     if (path.empty()) {
-        pellkit::test::SmartCard spec;
-        spec.version = 2;
-        spec.counts = pellkit::test::SmartCardCounts::Full();
-        spec.activityDays = 365;
-        image = pellkit::test::MakeSmartCardImage(spec);
+        pellkit::test::SmartCard made;
+        made.version = 2;
+        made.counts = pellkit::test::SmartCardCounts::Full();
+        made.activityDays = 365;
+        image = pellkit::test::MakeSmartCardImage(made);
         what = "a made-up full smart card, version 2, both applications (" + std::to_string(image.size()) + " bytes)";
     } else {
         std::ifstream in(path, std::ios::binary);

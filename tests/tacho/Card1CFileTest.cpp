@@ -49,10 +49,10 @@ TEST(Card1CFile, EveryFileOfBothVersions)
 {
     for (const int version : {1, 2}) {
         SCOPED_TRACE(version);
-        SmartCard spec;
-        spec.version = version;
-        const SmartCardFiles files = MakeSmartCardFiles(spec);
-        const Bytes image = AssembleSmartCardImage(spec, files);
+        SmartCard made;
+        made.version = version;
+        const SmartCardFiles files = MakeSmartCardFiles(made);
+        const Bytes image = AssembleSmartCardImage(made, files);
         const auto card = Load(image);
         const T1CDriverCard& g2 = card->Generation2();
 
@@ -79,7 +79,7 @@ TEST(Card1CFile, EveryFileOfBothVersions)
         }
 
         // Every list holds what the application identification announces.
-        const SmartCardCounts& c = spec.counts;
+        const SmartCardCounts& c = made.counts;
         EXPECT_EQ(g2.EventsData()->GroupCount(), 11u);
         EXPECT_EQ(g2.EventsData()->Group(10).records.size(), std::size_t{c.noOfEventsPerType});
         EXPECT_EQ(g2.FaultsData()->GroupCount(), 2u);
@@ -99,10 +99,10 @@ TEST(Card1CFile, EveryFileOfBothVersions)
         } else {
             EXPECT_EQ(g2.BorderCrossings(), nullptr);
         }
-        EXPECT_EQ(g2.VehiclesUsed()->operator[](1).vehicleFirstUse, spec.firstDay + 86400 + 360 * 60);
+        EXPECT_EQ(g2.VehiclesUsed()->operator[](1).vehicleFirstUse, made.firstDay + 86400 + 360 * 60);
         EXPECT_EQ(g2.CardNumberText(), "G2000000000001");
         EXPECT_EQ(g2.SurnameText(), "SMART");
-        EXPECT_EQ(g2.LastDownloadTime(), spec.lastDownload);
+        EXPECT_EQ(g2.LastDownloadTime(), made.lastDownload);
     }
 }
 
@@ -121,15 +121,15 @@ TEST(Card1CFile, TheIdentityThatNamesTheArchive)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SmartCard spec;
-        spec.generation1 = c.generation1;
-        spec.lastDownload = 1705307400 + 60;
-        const auto card = Load(MakeSmartCardImage(spec), c.quick);
+        SmartCard made;
+        made.generation1 = c.generation1;
+        made.lastDownload = 1705307400 + 60;
+        const auto card = Load(MakeSmartCardImage(made), c.quick);
         EXPECT_EQ(card->HasGeneration1(), c.generation1);
         EXPECT_TRUE(card->HasIdentification());
         EXPECT_EQ(card->CardNumberText(), c.number);
         // The download time comes with the identity: the generation-1 card's is 1705307400.
-        EXPECT_EQ(card->LastDownloadTime(), c.generation1 ? 1705307400u : spec.lastDownload);
+        EXPECT_EQ(card->LastDownloadTime(), c.generation1 ? 1705307400u : made.lastDownload);
         if (c.quick) {
             EXPECT_EQ(card->Generation2().VehiclesUsed(), nullptr);
         }
@@ -138,12 +138,12 @@ TEST(Card1CFile, TheIdentityThatNamesTheArchive)
 
 TEST(Card1CFile, ADamagedGeneration2IdentificationLeavesTheGeneration1One)
 {
-    SmartCard spec;
-    spec.generation1 = false;
-    SmartCardFiles files = MakeSmartCardFiles(spec);
+    SmartCard made;
+    made.generation1 = false;
+    SmartCardFiles files = MakeSmartCardFiles(made);
     files.Find(0x0520)->resize(100);
     Bytes image = MakeCardImage().AddIdentification(0x0F, "E0000000000042", "GEN", "ONE").Image();
-    Append(image, AssembleSmartCardImage(spec, files));
+    Append(image, AssembleSmartCardImage(made, files));
     const auto card = Load(image);
     EXPECT_FALSE(card->Generation2().HasIdentification());
     EXPECT_TRUE(Contains(NotesOf(card->Generation2()),
@@ -153,15 +153,15 @@ TEST(Card1CFile, ADamagedGeneration2IdentificationLeavesTheGeneration1One)
 
 TEST(Card1CFile, TheGeneration1WalkStopsAndTheGeneration2ApplicationIsReadAllTheSame)
 {
-    SmartCard spec;
-    spec.generation1 = false;
+    SmartCard made;
+    made.generation1 = false;
     // A generation-1 ring whose newest pointer lies outside it.
     Bytes image = MakeCardImage()
                       .AddApplicationIdentification({.activityStructureLength = 40})
                       .AddDriverActivity(0, 40, Bytes(40, 0))
                       .Image();
     const std::size_t g2Start = image.size();
-    Append(image, AssembleSmartCardImage(spec, MakeSmartCardFiles(spec)));
+    Append(image, AssembleSmartCardImage(made, MakeSmartCardFiles(made)));
     const auto card = Load(image);
     ASSERT_TRUE(card->Generation1Stop().has_value());
     EXPECT_TRUE(Contains(card->Generation1Stop()->text, "outside a ring of 40 bytes"));
@@ -209,10 +209,10 @@ TEST(Card1CFile, VariantsAreReadWithANote)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SmartCard spec;
-        SmartCardFiles files = MakeSmartCardFiles(spec);
+        SmartCard made;
+        SmartCardFiles files = MakeSmartCardFiles(made);
         c.edit(files);
-        const auto card = Load(AssembleSmartCardImage(spec, files));
+        const auto card = Load(AssembleSmartCardImage(made, files));
         const T1CDriverCard& g2 = card->Generation2();
         const std::string notes = NotesOf(g2);
         if (*c.note == '\0') {
@@ -231,10 +231,10 @@ TEST(Card1CFile, VariantsAreReadWithANote)
 
 TEST(Card1CFile, AnUnknownFileIsKeptAndListed)
 {
-    SmartCard spec;
-    SmartCardFiles files = MakeSmartCardFiles(spec);
+    SmartCard made;
+    SmartCardFiles files = MakeSmartCardFiles(made);
     files.files.emplace(files.files.begin() + 3, 0x0531, Pattern(7, 0x70));
-    const auto card = Load(AssembleSmartCardImage(spec, files));
+    const auto card = Load(AssembleSmartCardImage(made, files));
     const T1CDriverCard& g2 = card->Generation2();
     ASSERT_EQ(g2.UnknownFiles().size(), 1u);
     const card1c::TEFRaw& unknown = *g2.UnknownFiles()[0];
@@ -269,16 +269,16 @@ TEST(Card1CFile, AnImageCutShortKeepsWhatItHolds)
 
 TEST(Card1CFile, ABrokenActivityRingIsNotedAndTheDaysBeforeStay)
 {
-    SmartCard spec;
-    spec.counts.activityStructureLength = 60;
-    SmartCardFiles files = MakeSmartCardFiles(spec);
+    SmartCard made;
+    made.counts.activityStructureLength = 60;
+    SmartCardFiles files = MakeSmartCardFiles(made);
     // Oldest at 0, newest at 36: the third record, at 36, claims 7 bytes.
     Bytes& activity = *files.Find(0x0504);
     activity[2] = 0;
     activity[3] = 36;
     const Bytes bad = DailyRecord(18, 7);
     std::copy(bad.begin(), bad.end(), activity.begin() + 4 + 36);
-    const auto card = Load(AssembleSmartCardImage(spec, files));
+    const auto card = Load(AssembleSmartCardImage(made, files));
     const T1CDriverCard& g2 = card->Generation2();
     EXPECT_EQ(g2.DriverActivityData()->Data().DailyRecordCount(), 2u);
     EXPECT_FALSE(g2.DriverActivityData()->Decoded());
@@ -287,9 +287,9 @@ TEST(Card1CFile, ABrokenActivityRingIsNotedAndTheDaysBeforeStay)
 
 TEST(Card1CFile, TheDisplayTree)
 {
-    SmartCard spec;
-    spec.version = 2;
-    const auto card = Load(MakeSmartCardImage(spec));
+    SmartCard made;
+    made.version = 2;
+    const auto card = Load(MakeSmartCardImage(made));
     EXPECT_EQ(recordchecks::Captions(*card), (std::vector<std::string>{"DF Tachograph >", "DF Tachograph_G2 >"}));
     const T1CDriverCard& g2 = card->Generation2();
     const auto files = recordchecks::Captions(g2);
@@ -300,8 +300,8 @@ TEST(Card1CFile, TheDisplayTree)
                                         "Signature : 64 bytes"}));
     EXPECT_EQ(recordchecks::Captions(*g2.EventsData()).size(), 11u + 1u);
 
-    spec.generation1 = false;
-    EXPECT_EQ(recordchecks::Captions(*Load(MakeSmartCardImage(spec))),
+    made.generation1 = false;
+    EXPECT_EQ(recordchecks::Captions(*Load(MakeSmartCardImage(made))),
               (std::vector<std::string>{"DF Tachograph_G2 >"}));
 }
 

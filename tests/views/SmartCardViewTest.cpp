@@ -35,18 +35,18 @@ void ExpectKnownPosition(const views::TGnssPositionView& p, std::uint32_t time)
 
 TEST(SmartCardView, EverythingAVersion2CardAdds)
 {
-    SmartCard spec;
-    spec.version = 2;
-    const auto card = Load(MakeSmartCardImage(spec));
+    SmartCard made;
+    made.version = 2;
+    const auto card = Load(MakeSmartCardImage(made));
     const views::TCardView v = views::ViewCard(*card);
-    const auto at = [&](std::uint32_t day, std::uint32_t minute) { return spec.firstDay + day * 86400 + minute * 60; };
+    const auto at = [&](std::uint32_t day, std::uint32_t minute) { return made.firstDay + day * 86400 + minute * 60; };
 
     EXPECT_EQ(v.generation, views::TGeneration::SecondV2);
     ASSERT_TRUE(v.hasIdentification);
     EXPECT_EQ(v.identity.cardNumber, "G2000000000001");
     EXPECT_EQ(v.identity.issuingNationAlpha, "PL");
     EXPECT_EQ(v.identity.surname, "SMART");
-    EXPECT_EQ(v.lastDownload, spec.lastDownload);
+    EXPECT_EQ(v.lastDownload, made.lastDownload);
     ASSERT_TRUE(v.licence.has_value());
     EXPECT_EQ(v.licence->number, "L0000002");
 
@@ -105,10 +105,10 @@ TEST(SmartCardView, EverythingAVersion2CardAdds)
 TEST(SmartCardView, TheApplicationACardIsViewedFrom)
 {
     const auto g2 = [](int version, bool generation1) {
-        SmartCard spec;
-        spec.version = version;
-        spec.generation1 = generation1;
-        return MakeSmartCardImage(spec);
+        SmartCard made;
+        made.version = version;
+        made.generation1 = generation1;
+        return MakeSmartCardImage(made);
     };
     SmartCard damaged;
     SmartCardFiles files = MakeSmartCardFiles(damaged);
@@ -138,24 +138,24 @@ TEST(SmartCardView, TheApplicationACardIsViewedFrom)
 
 TEST(SmartCardView, TheActivityDaysComeFromTheGeneration2File)
 {
-    SmartCard spec;
-    spec.activityDays = 3;
-    const auto card = Load(MakeSmartCardImage(spec));
+    SmartCard made;
+    made.activityDays = 3;
+    const auto card = Load(MakeSmartCardImage(made));
     // The generation-1 file of this card holds two other days, in 2024-01-15 and -16.
     ASSERT_EQ(views::CardActivityDays(card->Generation1()).size(), 2u);
     const auto days = views::CardActivityDays(*card);
     ASSERT_EQ(days.size(), 3u);
-    EXPECT_EQ(days[0].date, spec.firstDay);
-    EXPECT_EQ(days[2].date, spec.firstDay + 2 * 86400);
+    EXPECT_EQ(days[0].date, made.firstDay);
+    EXPECT_EQ(days[2].date, made.firstDay + 2 * 86400);
     EXPECT_EQ(days[0].totals.driving, 240);
     EXPECT_EQ(days[0].totals.breakRest, 1440 - 240);
 }
 
 TEST(SmartCardView, EmptyRecordsAreLeftOut)
 {
-    SmartCard spec;
-    spec.version = 2;
-    SmartCardFiles files = MakeSmartCardFiles(spec);
+    SmartCard made;
+    made.version = 2;
+    SmartCardFiles files = MakeSmartCardFiles(made);
     const Bytes place = SmartPlaceRecord(1705000000, 0, 0x28, 0, 5, Bytes(11, 0));
     *files.Find(0x0505) = RecordList(0, {}, 3, 48);
     *files.Find(0x0506) = RecordList(0, {place}, 3, 21);
@@ -164,7 +164,7 @@ TEST(SmartCardView, EmptyRecordsAreLeftOut)
     *files.Find(0x0528) = RecordList(0, {}, 3, 17);
     *files.Find(0x0529) = RecordList(0, {}, 3, 20);
     *files.Find(0x0530) = RecordList(0, {}, 3, 5);
-    const views::TCardView v = views::ViewCard(*Load(AssembleSmartCardImage(spec, files)));
+    const views::TCardView v = views::ViewCard(*Load(AssembleSmartCardImage(made, files)));
     EXPECT_TRUE(v.vehicles.empty());
     ASSERT_EQ(v.places.size(), 1u);
     EXPECT_FALSE(v.places[0].gnss.has_value()); // no position recorded with it
@@ -177,12 +177,12 @@ TEST(SmartCardView, EmptyRecordsAreLeftOut)
 
 TEST(SmartCardView, ListsRunFromTheOldestEntry)
 {
-    SmartCard spec;
-    SmartCardFiles files = MakeSmartCardFiles(spec);
+    SmartCard made;
+    SmartCardFiles files = MakeSmartCardFiles(made);
     const auto vehicle = [](std::uint32_t firstUse) { return SmartVehicleRecord(firstUse, firstUse + 60, 1, 2, 0x28, "A", "V"); };
     // A ring whose newest record is in the middle.
     *files.Find(0x0505) = RecordList(1, {vehicle(300), vehicle(400), vehicle(200)}, 3, 48);
-    const views::TCardView v = views::ViewCard(*Load(AssembleSmartCardImage(spec, files)));
+    const views::TCardView v = views::ViewCard(*Load(AssembleSmartCardImage(made, files)));
     ASSERT_EQ(v.vehicles.size(), 3u);
     EXPECT_EQ(v.vehicles[0].firstUse, 200u);
     EXPECT_EQ(v.vehicles[2].firstUse, 400u);

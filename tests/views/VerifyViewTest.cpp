@@ -219,10 +219,10 @@ TEST(VerifyCard, SmartTachographFilesAreNotCheckableParts)
 {
     for (const bool generation1 : {true, false}) {
         SCOPED_TRACE(generation1 ? "both applications" : "generation 2 alone");
-        SmartCard spec;
-        spec.generation1 = generation1;
-        const SmartCardFiles files = MakeSmartCardFiles(spec);
-        const Bytes image = AssembleSmartCardImage(spec, files);
+        SmartCard made;
+        made.generation1 = generation1;
+        const SmartCardFiles files = MakeSmartCardFiles(made);
+        const Bytes image = AssembleSmartCardImage(made, files);
         TCertificateStore store(OurRoots());
         const views::TVerification v = views::VerifyCardImage(image, store, 2);
         EXPECT_TRUE(v.problems.empty()) << v.problems.front().detail;
