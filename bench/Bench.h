@@ -11,3 +11,4 @@ int RunRegister(int argc, char** argv);
 int RunViewer(int argc, char** argv);
 int RunSignatures(int argc, char** argv);
 int RunCompliance(int argc, char** argv);
+int RunCard(int argc, char** argv);

@@ -10,6 +10,7 @@
 //   viewer    [--file FILE] [--openings N]
 //   signatures [--checks N]
 //   compliance [--days N] [--drivers N] [--runs N]
+//   card      [--file FILE] [--readings N]
 
 #include "Bench.h"
 #include "BenchSupport.h"
@@ -54,8 +55,10 @@ int main(int argc, char** argv)
         return RunSignatures(argc, argv);
     if (std::strcmp(command, "compliance") == 0)
         return RunCompliance(argc, argv);
+    if (std::strcmp(command, "card") == 0)
+        return RunCard(argc, argv);
     if (windows)
         return RunViewer(argc, argv);
-    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|signatures|viewer|compliance [options]\n");
+    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|signatures|viewer|compliance|card [options]\n");
     return 2;
 }

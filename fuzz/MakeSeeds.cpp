@@ -11,6 +11,7 @@
 // cards, overviews, data files and generation-2 certificates come from the
 // test builders (tools/testkit).
 
+#include "SmartCardBuilder.h"
 #include "ContainerBuilder.h"
 #include "CvCertificateBuilder.h"
 
@@ -258,6 +259,23 @@ void BuiltSeeds(Corpus& c)
                                .noOfCardVehicleRecords = 5,
                                .noOfCardPlaceRecords = 4}));
 
+    // Smart tachograph cards of both versions, with and without the
+    // generation-1 application, and the variants real cards show.
+    for (const int version : {1, 2})
+        for (const bool generation1 : {true, false}) {
+            SmartCard g2{.version = version, .generation1 = generation1};
+            c.Add("card-g2", "v" + std::to_string(version) + (generation1 ? "-both" : "-alone"), MakeSmartCardImage(g2));
+        }
+    {
+        SmartCard g2{.version = 2, .generation1 = false, .counts = {.noOfEventsPerType = 1, .noOfFaultsPerType = 1}};
+        SmartCardFiles files = MakeSmartCardFiles(g2);
+        files.files.emplace_back(0x0531, Pattern(9));
+        files.Find(0x0506)->resize(30);
+        files.Remove(0x0501);
+        c.Add("card-g2", "variants", AssembleSmartCardImage(g2, files));
+    }
+    c.Add("card-g2", "generation-1", card);
+
     c.Add("overview", "one-lock-one-control", overview);
     c.Add("overview", "no-locks", MakeOverview(0, 0));
     c.Add("overview", "three-locks-two-controls", MakeOverview(3, 2));
@@ -440,6 +458,7 @@ void SampleSeeds(Corpus& c, const fs::path& samples)
         } else {
             // A driver card image.
             c.Add("card", stem, *bytes);
+            c.Add("card-g2", stem, *bytes);
             c.Add("views", stem, *bytes);
             c.Add("register", stem, *bytes);
             const CardFiles parts = SplitCard(*bytes);

@@ -90,10 +90,12 @@ void TCardActivityDailyRecord::GetItem(int index, std::wstring& caption, TvtInfo
 
 void TCardDriverActivity::LoadFromStream(TMemoryStream& stream, const T1BDriverCard& card)
 {
-    const auto* ident = card.ApplicationIdentificationRecord();
-    if (!ident)
-        return;
-    const std::size_t length = ident->activityStructureLength;
+    if (const auto* ident = card.ApplicationIdentificationRecord())
+        LoadRing(stream, ident->activityStructureLength);
+}
+
+void TCardDriverActivity::LoadRing(TMemoryStream& stream, std::size_t length)
+{
     ReadWord(stream, activityPointerOldestDayRecord);
     ReadWord(stream, activityPointerNewestRecord);
 
@@ -125,13 +127,15 @@ void TCardDriverActivity::LoadFromStream(TMemoryStream& stream, const T1BDriverC
                                   Hex4(activityPointerNewestRecord) + " within one turn",
                               ringStart + ring.Position());
         const std::size_t p = ring.Position();
-        dailyRecords_.push_back(std::make_unique<TCardActivityDailyRecord>());
-        offsets_.push_back(p);
+        auto record = std::make_unique<TCardActivityDailyRecord>();
         try {
-            dailyRecords_.back()->LoadFromStream(ring);
+            record->LoadFromStream(ring);
         } catch (const ETachoError& e) {
+            // The days before it stay; a record half read is no day.
             throw ETachoError(e.Reason() + " (ring offset " + std::to_string(p) + ")", ringStart + p);
         }
+        dailyRecords_.push_back(std::move(record));
+        offsets_.push_back(p);
         if (p == activityPointerNewestRecord)
             break;
     }

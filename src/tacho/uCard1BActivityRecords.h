@@ -71,6 +71,8 @@ public:
     // outside the ring, when a whole turn passes without reaching the newest
     // record, or when a daily record is malformed.
     void LoadFromStream(TMemoryStream& stream, const T1BDriverCard& card);
+    // The same for a ring of length bytes, whichever application sizes it.
+    void LoadRing(TMemoryStream& stream, std::size_t length);
     void SaveToStream(TMemoryStream& stream, const T1BDriverCard& card) const;
     int ItemCount() const override { return 3; }
     void GetItem(int index, std::wstring& caption, TvtInfoProvide*& child) const override;

@@ -1,6 +1,7 @@
 #include "uCard1BFile.h"
 
 #include "uCardBlocks.h"
+#include "uCard1CFile.h"
 
 #include <algorithm>
 
@@ -106,6 +107,17 @@ void T1BDriverCard::Walk(TMemoryStream& stream, bool identificationOnly)
         const std::size_t bodyStart = header.BodyOffset();
         stream.SetPosition(bodyStart);
 
+        if (IsGeneration2Kind(block.kind) && T1CDriverCard::SlotOfFid(block.fid) >= 0) {
+            // A file of the other application: its body is no header of this
+            // walk. Kinds 02h/03h of an unknown FID fall under the rule below,
+            // like 00h/01h: such a header is as likely met in the body of an
+            // unknown file, and the national cards' walk goes through those.
+            block.slot = -1;
+            stream.SetPosition(std::min(bodyStart + block.length, stream.Size()));
+            block.consumed = stream.Position() - bodyStart;
+            blocks_.push_back(block);
+            continue;
+        }
         if (block.slot < 0) {
             // Not stepped over: the next header is read from the body.
             blocks_.push_back(block);

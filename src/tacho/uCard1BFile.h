@@ -4,8 +4,10 @@
 //
 // The image is a run of blocks, each a 5-byte header (FID, kind, body
 // length; big-endian) followed by its body. Kind 0 carries the file's data,
-// kind 1 the 128-byte signature of that data. Errors are ETachoError with
-// the stream position (not the image offset) where reading went wrong.
+// kind 1 the 128-byte signature of that data. Blocks of kind 2 and 3 of the
+// smart tachograph application's files (uCardG2File) are stepped over by
+// their announced length. Errors are ETachoError with the stream position
+// (not the image offset) where reading went wrong.
 
 #include "u1bUtils.h"
 #include "uCard1BElementaryFiles.h"
@@ -25,7 +27,7 @@ struct TCardBlock {
     std::uint16_t length = 0;     // as announced by the header
     std::size_t headerOffset = 0; // from the image start
     std::size_t consumed = 0;     // bytes the walk took after the header
-    int slot = -1;                // -1 for an FID the card does not know
+    int slot = -1;                // -1 for an FID the card does not know and for a block of kind 2 or 3
 };
 
 class T1BDriverCard : public TvtInfoProvide {

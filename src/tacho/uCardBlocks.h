@@ -3,18 +3,31 @@
 //
 //   offset  size  content
 //   0       2     FID of the elementary file, big-endian
-//   2       1     kind: 0 the file's data, 1 its signature
+//   2       1     kind: 0 the file's data, 1 its signature (DF Tachograph
+//                 and the card's common files); 2 and 3 the same for the
+//                 smart tachograph application (DF Tachograph_G2)
 //   3       2     body length, big-endian
 //   5       n     body
 //
 // The split steps from header to header by the announced lengths, whatever
-// the FID; the card walk (uCard1BFile) keeps its own order, since it reads
-// the next header from the body of a block whose FID it does not know.
+// the FID; the generation-1 card walk (uCard1BFile) keeps its own order,
+// since it reads the next header from the body of a block whose FID neither
+// application knows.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+namespace cardkind {
+constexpr std::uint8_t kData = 0;
+constexpr std::uint8_t kSignature = 1;
+constexpr std::uint8_t kDataG2 = 2;
+constexpr std::uint8_t kSignatureG2 = 3;
+} // namespace cardkind
+
+// The kinds of the smart tachograph application's blocks.
+inline bool IsGeneration2Kind(std::uint8_t kind) { return kind == cardkind::kDataG2 || kind == cardkind::kSignatureG2; }
 
 struct TCardBlockHeader {
     static constexpr std::size_t kSize = 5;

@@ -1,6 +1,8 @@
 #include "uActivityView.h"
 
 #include "uCard1BFile.h"
+#include "uCardView.h"
+#include "uDriverCardImage.h"
 #include "uTachy1BDownload.h"
 #include "uViewText.h"
 
@@ -135,13 +137,27 @@ std::vector<TActivitySpan> VuDaySpans(std::uint32_t date, std::span<const std::u
     return Spans(date, changes, false);
 }
 
+std::vector<TCardActivityDay> CardActivityDays(const TDriverCardImage& card)
+{
+    return ViewedGeneration(card) == TGeneration::First ? CardActivityDays(card.Generation1())
+                                                        : CardActivityDays(card.Generation2());
+}
+
 std::vector<TCardActivityDay> CardActivityDays(const T1BDriverCard& card)
 {
-    std::vector<TCardActivityDay> days;
     const auto* file = card.DriverActivityData();
-    if (!file)
-        return days;
-    const TCardDriverActivity& activity = file->Data();
+    return file ? CardActivityDays(file->Data()) : std::vector<TCardActivityDay>{};
+}
+
+std::vector<TCardActivityDay> CardActivityDays(const T1CDriverCard& card)
+{
+    const auto* file = card.DriverActivityData();
+    return file ? CardActivityDays(file->Data()) : std::vector<TCardActivityDay>{};
+}
+
+std::vector<TCardActivityDay> CardActivityDays(const TCardDriverActivity& activity)
+{
+    std::vector<TCardActivityDay> days;
     for (std::size_t i = 0; i < activity.DailyRecordCount(); ++i) {
         const TCardActivityDailyRecord& record = activity.DailyRecord(i);
         std::vector<std::uint16_t> words;

@@ -24,6 +24,9 @@
 #include <vector>
 
 class T1BDriverCard;
+class TCardDriverActivity;
+class TDriverCardImage;
+class T1CDriverCard;
 class TVuDownload;
 
 namespace views {
@@ -89,6 +92,12 @@ struct TVuActivityDay {
 // data: every word is the driver's; VU data: only the words of slot.
 std::vector<TActivitySpan> CardDaySpans(std::uint32_t date, std::span<const std::uint16_t> changes);
 std::vector<TActivitySpan> VuDaySpans(std::uint32_t date, std::span<const std::uint16_t> changes, TSlot slot);
+
+// The days of a card image's activity ring, oldest first: the ring of the
+// application its views read (ViewedGeneration in uCardView.h).
+std::vector<TCardActivityDay> CardActivityDays(const TDriverCardImage& card);
+std::vector<TCardActivityDay> CardActivityDays(const T1CDriverCard& card);
+std::vector<TCardActivityDay> CardActivityDays(const TCardDriverActivity& activity);
 
 // The days of the card's activity ring, oldest first.
 std::vector<TCardActivityDay> CardActivityDays(const T1BDriverCard& card);

@@ -1,7 +1,12 @@
 #pragma once
 // What a driver card holds, as a person reads it: the holder and the card,
 // the licence, the lists (vehicles, places, events, faults, specific
-// conditions), the last control, the last card download and the activities.
+// conditions), the last control, the last card download and the activities;
+// from a smart tachograph application also the positions, the vehicle units,
+// and on version 2 the border crossings and the loads.
+//
+// A card with both applications is viewed from its generation-2 one, whose
+// files are the richer and whose activity file may hold other days.
 //
 // Times are TimeReal (seconds since 1970-01-01 UTC); 0 means the record holds
 // none. The lists leave out the empty records of the card's fixed-size files
@@ -16,6 +21,8 @@
 #include <vector>
 
 class T1BDriverCard;
+class TDriverCardImage;
+class T1CDriverCard;
 
 namespace views {
 
@@ -86,7 +93,48 @@ struct TCurrentUseView {
     TRegistrationView vehicle;
 };
 
+// A vehicle unit the card was inserted in (smart tachograph cards).
+struct TCardVehicleUnitView {
+    std::uint32_t time = 0; // the first insertion of the period of use
+    std::uint8_t manufacturerCode = 0;
+    std::uint8_t deviceId = 0;
+    std::string softwareVersion;
+};
+
+// Where the vehicle was when the accumulated driving time reached a multiple
+// of three hours.
+struct TGnssAccumulatedDrivingView {
+    std::uint32_t time = 0;
+    TGnssPositionView position;
+    std::uint32_t odometerKm = 0;
+};
+
+// Version 2 cards; the position's time is the crossing's.
+struct TBorderCrossingView {
+    std::uint8_t countryLeft = 0; // FFh: the VU could not tell the country
+    std::string countryLeftAlpha;
+    std::uint8_t countryEntered = 0;
+    std::string countryEnteredAlpha;
+    TGnssPositionView position;
+    std::uint32_t odometerKm = 0;
+};
+
+// Version 2 cards.
+struct TLoadUnloadView {
+    std::uint32_t time = 0;
+    std::uint8_t operationType = 0; // 1 load, 2 unload, 3 simultaneous load and unload
+    TGnssPositionView position;
+    std::uint32_t odometerKm = 0;
+};
+
+// Version 2 cards.
+struct TLoadTypeEntryView {
+    std::uint32_t time = 0;
+    std::uint8_t loadType = 0; // 0 undefined, 1 goods, 2 passengers
+};
+
 struct TCardView {
+    TGeneration generation = TGeneration::First; // the application the view was read from
     bool hasIdentification = false;
     TCardIdentityView identity;
     std::optional<std::uint32_t> lastDownload; // EF_Card_Download, when the card has it
@@ -99,8 +147,21 @@ struct TCardView {
     std::vector<TSpecificConditionView> specificConditions;
     std::optional<TCurrentUseView> currentUse;
     std::vector<TCardActivityDay> activities;
+    // Smart tachograph applications only; empty for generation 1.
+    std::vector<TGnssAccumulatedDrivingView> gnssAccumulatedDriving;
+    std::vector<TCardVehicleUnitView> vehicleUnitsUsed;
+    std::vector<TBorderCrossingView> borderCrossings;
+    std::vector<TLoadUnloadView> loadUnloadOperations;
+    std::vector<TLoadTypeEntryView> loadTypeEntries;
 };
 
+// The application the views of a card read: the generation-2 one when the
+// image holds its EF_Identification, or when there is no generation-1
+// identification to read instead.
+TGeneration ViewedGeneration(const TDriverCardImage& card);
+
+TCardView ViewCard(const TDriverCardImage& card);
 TCardView ViewCard(const T1BDriverCard& card);
+TCardView ViewCard(const T1CDriverCard& card);
 
 } // namespace views

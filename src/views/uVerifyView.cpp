@@ -2,6 +2,7 @@
 
 #include "uCard1BFile.h"
 #include "uCardBlocks.h"
+#include "uCard1CFile.h"
 #include "uCertificates.h"
 #include "uTachy1BDownload.h"
 
@@ -70,6 +71,9 @@ std::string ForeignLayout(std::span<const std::uint8_t> image)
     std::set<std::uint8_t> unknownKinds;
     std::set<std::uint16_t> signatureLengths;
     for (const TCardBlockHeader& block : SplitCardBlocks(image)) {
+        // The smart tachograph application's blocks have a layout of their own.
+        if (IsGeneration2Kind(block.kind))
+            continue;
         if (T1BDriverCard::SlotOfFid(block.fid) < 0)
             unknownFiles.insert(block.fid);
         else if (block.kind > 1)
@@ -120,6 +124,32 @@ std::optional<std::size_t> HeaderOffset(const T1BDriverCard& card, std::uint16_t
         if (block.fid == fid && block.kind == kind)
             return block.headerOffset;
     return std::nullopt;
+}
+
+// The smart tachograph application's signed files, each one part that
+// this verification cannot check yet.
+void AddGeneration2Parts(TVerification& v, std::span<const std::uint8_t> image, std::size_t offsetInFile)
+{
+    TMemoryStream stream = TMemoryStream::Borrow(image);
+    T1CDriverCard card;
+    card.LoadImage(stream);
+    std::map<std::string, int> seen;
+    for (const TSignedPartCheck& p : v.parts)
+        ++seen[p.kind];
+    for (const card1c::TEFFile* file : card.Files()) {
+        const int slot = T1CDriverCard::SlotOfFid(file->Fid());
+        if (slot == T1CDriverCard::kICC || slot == T1CDriverCard::kIC || T1CDriverCard::IsCertificate(slot))
+            continue;
+        TSignedPartCheck part;
+        part.kind = file->Name();
+        part.name = Hex4(file->Fid()) + "h";
+        part.index = ++seen[part.kind];
+        const TCardBlockSpan& block = file->HasData() ? *file->DataBlock() : *file->SignatureBlock();
+        part.offset = block.headerOffset + offsetInFile;
+        part.length = file->HasData() ? block.bodyLength : 0;
+        part.reason = TSignedPartCheck::TReason::Generation2;
+        v.parts.push_back(part);
+    }
 }
 
 } // namespace
@@ -180,12 +210,21 @@ TVerification VerifyCardImage(std::span<const std::uint8_t> image, TCertificateS
     } catch (const ETachoError& e) {
         v.problems.push_back({"card image", TVerificationProblem::TKind::Unreadable,
                               e.Reason() + " at offset " + std::to_string(e.Offset() + offsetInFile)});
+        AddGeneration2Parts(v, image, offsetInFile);
         return v;
     }
 
-    CardCertificate(v, store, card, T1BDriverCard::kCACertificate, "member state certificate", true);
-    const TCertificate* cardCertificate =
-        CardCertificate(v, store, card, T1BDriverCard::kCardCertificate, "card certificate", false);
+    // A card of the smart tachograph application alone has no generation-1 certificates to miss.
+    bool generation1 = false;
+    for (int slot = 0; slot < T1BDriverCard::kSlotCount; ++slot)
+        generation1 = generation1 || (slot != T1BDriverCard::kICC && slot != T1BDriverCard::kIC && card.Slot(slot));
+    const bool generation2 = std::any_of(card.Blocks().begin(), card.Blocks().end(),
+                                         [](const TCardBlock& b) { return IsGeneration2Kind(b.kind); });
+    const TCertificate* cardCertificate = nullptr;
+    if (generation1 || !generation2) {
+        CardCertificate(v, store, card, T1BDriverCard::kCACertificate, "member state certificate", true);
+        cardCertificate = CardCertificate(v, store, card, T1BDriverCard::kCardCertificate, "card certificate", false);
+    }
 
     for (int slot = 0; slot < T1BDriverCard::kSlotCount; ++slot) {
         const TEFFile* file = card.Slot(slot);
@@ -216,6 +255,7 @@ TVerification VerifyCardImage(std::span<const std::uint8_t> image, TCertificateS
             part.verdict = VerifySignature(body, file->Signature, *cardCertificate) ? TVerdict::Valid : TVerdict::Invalid;
         v.parts.push_back(part);
     }
+    AddGeneration2Parts(v, image, offsetInFile);
     if (v.parts.empty())
         v.problems.push_back({"card image", TVerificationProblem::TKind::NoSignedPart, ""});
     return v;

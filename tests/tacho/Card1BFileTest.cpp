@@ -147,6 +147,47 @@ TEST(CardWalk, UnknownFidIsNotSteppedOver)
     EXPECT_EQ(card->Blocks()[1].headerOffset, 5u);
 }
 
+TEST(CardWalk, SmartTachographBlocksAreSteppedOverWhole)
+{
+    // A body that begins like a generation-1 card download block.
+    const Bytes decoy = Concat({Bytes{0x05, 0x0E, 0x00, 0x00, 0x04}, BE32(0x11111111), Bytes{0x99}});
+    struct {
+        const char* name;
+        std::uint16_t fid;
+        std::uint8_t kind;
+        std::uint32_t lastDownload; // the decoy's when its body was read as headers
+    } const cases[] = {
+        {"data of a smart tachograph file", 0x0520, 2, 0x22222222},
+        {"signature of a smart tachograph file", 0x0524, 3, 0x22222222},
+        {"kind 2 of an FID no application knows: the unknown-FID rule", 0x0599, 2, 0x11111111},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes image = MakeCardImage()
+                                .AddIdentification(0x0F, "E1234", "SURNAME", "FIRST")
+                                .AddFile(c.fid, c.kind, decoy)
+                                .AddCardDownload(0x22222222)
+                                .Image();
+        for (bool quick : {false, true}) {
+            const auto card = Load(image, quick);
+            EXPECT_EQ(card->LastDownloadTime(), c.lastDownload);
+            EXPECT_EQ(card->CardNumberText(), "E1234");
+            EXPECT_EQ(card->Blocks().at(1).slot, -1);
+        }
+    }
+    const auto card = Load(MakeCardImage().AddFile(0x0520, 2, decoy).AddCardDownload(3).Image());
+    EXPECT_EQ(card->Blocks().at(0).consumed, decoy.size());
+    EXPECT_FALSE(card->HasIdentification()); // the smart tachograph file fills no slot
+}
+
+TEST(CardWalk, SmartTachographBlockCutShortEndsTheWalk)
+{
+    const Bytes image = MakeCardImage().AddCardDownload(5).AddFile(0x0504, 2, Bytes(10, 0x05), 400).Image();
+    const auto card = Load(image);
+    EXPECT_EQ(card->LastDownloadTime(), 5u);
+    EXPECT_EQ(card->Blocks().back().consumed, 10u);
+}
+
 TEST(CardWalk, OtherBlockKindsReadNothing)
 {
     const Bytes image = MakeCardImage().AddFile(0x0520, 0x81, Bytes{}).AddCardDownload(7).Image();
@@ -422,6 +463,18 @@ TEST(ActivityRing, Failures)
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(Contains(ErrorOf(c.image), c.message)) << ErrorOf(c.image);
     }
+}
+
+TEST(ActivityRing, TheDaysBeforeABadRecordStayAndItIsNoDay)
+{
+    const Bytes ring = Concat({DailyRecord(0, 14, 0x5F000000, {0x0801}), DailyRecord(14, 7, 0x5F015180), Bytes(14, 0)});
+    const auto card = std::make_unique<T1BDriverCard>();
+    TMemoryStream stream(ActivityImage(40, 0, 14, ring));
+    EXPECT_THROW(card->LoadImage(stream), ETachoError);
+    const auto& activity = card->DriverActivityData()->Data();
+    ASSERT_EQ(activity.DailyRecordCount(), 1u);
+    EXPECT_EQ(activity.DailyRecord(0).activityRecordDate, 0x5F000000u);
+    EXPECT_EQ(activity.DailyRecordOffsets(), (std::vector<std::size_t>{0}));
 }
 
 TEST(ActivityRing, ErrorOffsetsPointIntoTheImage)

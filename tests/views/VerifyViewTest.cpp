@@ -1,5 +1,6 @@
 // Verification part by part, with keys made here: a VU download whose every
 // block is signed, then each way a part fails; a card's signed files.
+#include "SmartCardBuilder.h"
 #include "CardImageBuilder.h"
 #include "CertTestKit.h"
 #include "Samples.h"
@@ -212,6 +213,65 @@ TEST(VerifyCard, SignedFilesWithTheirOffsets)
     EXPECT_EQ(v.parts[1].name, "0520h");
     EXPECT_EQ(v.parts[1].length, ident.size());
     EXPECT_EQ(v.Overall(), TVerdict::Invalid);
+}
+
+TEST(VerifyCard, SmartTachographFilesAreNotCheckableParts)
+{
+    for (const bool generation1 : {true, false}) {
+        SCOPED_TRACE(generation1 ? "both applications" : "generation 2 alone");
+        SmartCard made;
+        made.generation1 = generation1;
+        const SmartCardFiles files = MakeSmartCardFiles(made);
+        const Bytes image = AssembleSmartCardImage(made, files);
+        TCertificateStore store(OurRoots());
+        const views::TVerification v = views::VerifyCardImage(image, store, 2);
+        EXPECT_TRUE(v.problems.empty()) << v.problems.front().detail;
+        // Without the generation-1 application there are no generation-1 certificates to miss.
+        EXPECT_EQ(v.certificates.size(), generation1 ? 2u : 0u);
+        std::vector<const TSignedPartCheck*> g2;
+        for (const auto& part : v.parts)
+            if (part.reason == TSignedPartCheck::TReason::Generation2)
+                g2.push_back(&part);
+        // Every file but ICC, IC and the four certificates.
+        ASSERT_EQ(g2.size(), files.files.size() - 6);
+        const TSignedPartCheck& identification = *g2[1];
+        EXPECT_EQ(identification.kind, "EF_Identification");
+        EXPECT_EQ(identification.name, "0520h");
+        EXPECT_EQ(identification.index, generation1 ? 2 : 1);
+        EXPECT_EQ(identification.verdict, TVerdict::NotCheckable);
+        EXPECT_EQ(identification.length, 143u);
+        ASSERT_GE(identification.offset, 2u);
+        const std::size_t header = identification.offset - 2;
+        EXPECT_EQ(Bytes(image.begin() + static_cast<std::ptrdiff_t>(header),
+                        image.begin() + static_cast<std::ptrdiff_t>(header + 3)),
+                  (Bytes{0x05, 0x20, 0x02}));
+        EXPECT_EQ(v.Overall(), TVerdict::NotCheckable);
+    }
+}
+
+TEST(VerifySamples, SmartCardsVerifyTheirGeneration1Application)
+{
+    for (const char* name : {"card-pl-gen2-a.ddd", "card-pl-gen2-b.ddd"}) {
+        SCOPED_TRACE(name);
+        if (!HaveSample(name))
+            GTEST_SKIP() << "sample " << name << " not found (set PELLKIT_SAMPLES)";
+        const Bytes bytes = ReadFileBytes(SamplesDir() / name);
+        TCertificateStore store;
+        const views::TVerification v = views::VerifyCardImage(bytes, store);
+        EXPECT_TRUE(v.problems.empty());
+        for (const auto& c : v.certificates)
+            EXPECT_EQ(c.Verdict(), TVerdict::Valid) << c.subject;
+        int generation2 = 0;
+        for (const auto& p : v.parts) {
+            if (p.reason == TSignedPartCheck::TReason::Generation2)
+                ++generation2;
+            else
+                EXPECT_EQ(p.verdict, TVerdict::Valid) << p.kind << " at " << p.offset;
+        }
+        EXPECT_EQ(generation2, 14);
+        EXPECT_EQ(v.parts.size(), 12u + 14u);
+        EXPECT_EQ(v.Overall(), TVerdict::NotCheckable);
+    }
 }
 
 // The real downloads: every certificate and every block valid.

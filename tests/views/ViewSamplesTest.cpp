@@ -5,11 +5,14 @@
 #include "Samples.h"
 #include "uActivityView.h"
 #include "uCard1BFile.h"
+#include "uCardView.h"
+#include "uDriverCardImage.h"
 #include "uTachy1BDownload.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <map>
 
 using namespace pellkit::test;
@@ -45,8 +48,9 @@ std::array<int, 5> Totals(const std::vector<std::uint16_t>& words, bool card)
 
 std::array<int, 5> Of(const views::TActivityTotals& t) { return {t.breakRest, t.availability, t.work, t.driving, t.unknown}; }
 
-// date -> totals, from the image's activity file.
-std::vector<std::pair<std::uint32_t, std::array<int, 5>>> CardTotalsFromBytes(const Bytes& image)
+// date -> totals, from the image's activity file of the application whose
+// data blocks are of kind dataKind.
+std::vector<std::pair<std::uint32_t, std::array<int, 5>>> CardTotalsFromBytes(const Bytes& image, std::uint8_t dataKind = 0)
 {
     std::size_t ringLength = 0;
     std::vector<std::pair<std::uint32_t, std::array<int, 5>>> days;
@@ -55,14 +59,14 @@ std::vector<std::pair<std::uint32_t, std::array<int, 5>>> CardTotalsFromBytes(co
         const auto kind = image[at + 2];
         const auto length = Be(image, at + 3, 2);
         const std::size_t body = at + 5;
-        if (fid == 0x0501 && kind == 0)
+        if (fid == 0x0501 && kind == dataKind)
             ringLength = Be(image, body + 5, 2);
-        if (fid == 0x0504 && kind == 0) {
+        if (fid == 0x0504 && kind == dataKind) {
             const std::size_t oldest = Be(image, body, 2);
             const std::size_t newest = Be(image, body + 2, 2);
             const auto ring = [&](std::size_t p) { return image.at(body + 4 + p % ringLength); };
             const auto word = [&](std::size_t p) { return static_cast<std::uint16_t>(ring(p) << 8 | ring(p + 1)); };
-            for (std::size_t p = oldest, n = 0; n < 400; ++n) {
+            for (std::size_t p = oldest, n = 0; n < 1000; ++n) {
                 const std::size_t recordLength = word(p + 2);
                 const std::uint32_t date = static_cast<std::uint32_t>(word(p + 4)) << 16 | word(p + 6);
                 std::vector<std::uint16_t> words;
@@ -153,6 +157,61 @@ TEST(ActivitySamples, CardTotalsMatchTheBytes)
             driving += days[i].totals.driving;
         }
         EXPECT_GT(driving, 0);
+    }
+}
+
+TEST(ActivitySamples, SmartCardTotalsMatchTheBytesOfTheirGeneration2File)
+{
+    for (const char* name : {"card-pl-gen2-a.ddd", "card-pl-gen2-b.ddd"}) {
+        SCOPED_TRACE(name);
+        if (!HaveSample(name))
+            GTEST_SKIP() << "sample " << name << " not found (set PELLKIT_SAMPLES)";
+        const Bytes image = ReadFileBytes(SamplesDir() / name);
+        TMemoryStream stream(image);
+        TDriverCardImage card;
+        card.Load(stream);
+        const auto days = views::CardActivityDays(card);
+        const auto expected = CardTotalsFromBytes(image, 2);
+        ASSERT_EQ(days.size(), expected.size());
+        EXPECT_GT(days.size(), 28u);
+        for (std::size_t i = 0; i < days.size(); ++i) {
+            EXPECT_EQ(days[i].date, expected[i].first / 86400 * 86400) << "day " << i;
+            EXPECT_EQ(Of(days[i].totals), expected[i].second) << "day " << i;
+        }
+    }
+}
+
+// What generation 2 adds, in range; nothing personal is printed.
+TEST(CardSamples, SmartCardViews)
+{
+    for (const char* name : {"card-pl-gen2-a.ddd", "card-pl-gen2-b.ddd"}) {
+        SCOPED_TRACE(name);
+        if (!HaveSample(name))
+            GTEST_SKIP() << "sample " << name << " not found (set PELLKIT_SAMPLES)";
+        const Bytes image = ReadFileBytes(SamplesDir() / name);
+        TMemoryStream stream(image);
+        TDriverCardImage card;
+        card.Load(stream);
+        const views::TCardView v = views::ViewCard(card);
+        EXPECT_EQ(v.generation, views::TGeneration::Second);
+        EXPECT_TRUE(v.identity.cardNumber == views::ViewCard(card.Generation1()).identity.cardNumber);
+        EXPECT_EQ(v.identity.issuingNationAlpha, "PL");
+        ASSERT_FALSE(v.vehicles.empty());
+        for (const auto& vehicle : v.vehicles)
+            EXPECT_EQ(vehicle.vin.size(), 17u);
+        std::size_t positions = 0;
+        for (const auto& place : v.places)
+            positions += place.gnss && place.gnss->latitude ? 1 : 0;
+        EXPECT_GT(positions, 0u);
+        EXPECT_FALSE(v.gnssAccumulatedDriving.empty());
+        for (const auto& driving : v.gnssAccumulatedDriving) {
+            EXPECT_LE(std::abs(driving.position.latitude.value_or(0)), 90.0);
+            EXPECT_LE(std::abs(driving.position.longitude.value_or(0)), 180.0);
+        }
+        EXPECT_FALSE(v.vehicleUnitsUsed.empty());
+        EXPECT_TRUE(v.borderCrossings.empty() && v.loadUnloadOperations.empty() && v.loadTypeEntries.empty());
+        for (std::size_t i = 1; i < v.places.size(); ++i)
+            EXPECT_LE(v.places[i - 1].time, v.places[i].time);
     }
 }
 
