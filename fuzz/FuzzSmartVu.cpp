@@ -27,7 +27,7 @@ void CheckBlock(const TVuBlockEntry& entry, const std::uint8_t* data, std::size_
     const std::size_t end = entry.offset + entry.size;
     FUZZ_CHECK(end <= size && entry.size >= vu1c::TRecordArray::kHeaderSize);
     FUZZ_CHECK(entry.headerMissing || (data[entry.offset] == 0x76 && data[entry.offset + 1] == entry.trep));
-    FUZZ_CHECK(entry.signatureOffset + entry.signatureSize == end);
+    FUZZ_CHECK(entry.signatureOffset + entry.signatureSize <= end);
     FUZZ_CHECK(entry.signatureSize == block.Signature().size());
     std::size_t signedEnd = entry.offset;
     for (const TByteRange& range : entry.signedRanges) {

@@ -202,13 +202,21 @@ bool TVuDownload::LoadSmart(TMemoryStream& stream, std::size_t start, std::uint8
 void TVuDownload::NoteArrays(const vu1c::TVuBlock& block, std::size_t start)
 {
     for (const auto& array : block.Arrays()) {
+        const std::size_t dictionary = array->DictionarySize();
+        const bool otherSize = dictionary > 0 && array->recordSize != dictionary && array->noOfRecords > 0;
+        const bool signatures = array->recordType == vu1c::rt::Signature && array->noOfRecords != 1;
+        if (array->Known() && !otherSize && !signatures)
+            continue;
         const std::string head = array->Name() + " record array of the " + ResponseText(block.Trep()) + " block: " +
                                  std::to_string(array->noOfRecords) + " records of " +
                                  std::to_string(array->recordSize) + " bytes";
-        const std::size_t dictionary = array->DictionarySize();
         if (!array->Known())
             notes_.push_back({array->Offset() - start, head + ", a type this program does not read: kept as bytes"});
-        else if (dictionary > 0 && array->recordSize != dictionary && array->noOfRecords > 0)
+        else if (signatures)
+            notes_.push_back({array->Offset() - start, head + " where there is one signature: " +
+                                                           (array->noOfRecords == 0 ? "none" : "the first") +
+                                                           " is taken"});
+        else
             notes_.push_back({array->Offset() - start,
                               head + " where the dictionary has " + std::to_string(dictionary) +
                                   (array->recordSize < dictionary ? ": kept as bytes"

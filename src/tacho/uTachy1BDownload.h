@@ -41,7 +41,9 @@ struct TVuBlockEntry {
     // whose certificates lie between signed arrays.
     std::vector<TByteRange> signedRanges;
     std::size_t signatureOffset = 0;
-    std::size_t signatureSize = kVuSignatureSize; // a smart block's: as its array gives it
+    // A smart block's: its signature array's first record (the array should
+    // hold one; 0 when it holds none).
+    std::size_t signatureSize = kVuSignatureSize;
     bool headerMissing = false;                   // a smart response found without its 76h TREP
     // TF7601, a TVuTransferBlock, or a vu1c::TVuBlock.
     const TvtInfoProvide* block = nullptr;

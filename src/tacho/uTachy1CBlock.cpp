@@ -18,15 +18,17 @@ void TVuBlock::LoadFromStream(TMemoryStream& stream)
     arrays_.clear();
     start_ = stream.Position();
     const auto bytes = stream.Bytes();
-    const std::string what = "signature record array of the " + BlockText(trep_) + " block";
+    const auto missing = [&](const std::string& why, std::size_t at) {
+        return ETachoError("signature record array of the " + BlockText(trep_) + " block: " + why, at);
+    };
     // Every array takes at least its header, so the walk ends.
     for (;;) {
         const std::size_t at = stream.Position();
         if (stream.Remaining() == 0)
-            throw ETachoError(what + ": the data ends before it", at);
+            throw missing("the data ends before it", at);
         // 76h is no record type: a response that ends without its signature.
         if (stream.Remaining() >= 2 && bytes[at] == 0x76 && IsTransferResponse(bytes[at + 1]))
-            throw ETachoError(what + ": the transfer response " + BlockText(bytes[at + 1]) + " comes first", at);
+            throw missing("the transfer response " + BlockText(bytes[at + 1]) + " comes first", at);
         auto array = std::make_unique<TRecordArray>();
         array->LoadFromStream(stream, Version());
         const bool signature = array->recordType == rt::Signature;

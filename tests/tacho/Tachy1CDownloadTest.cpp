@@ -177,6 +177,12 @@ TEST(SmartDownload, WhatRealVusSend)
         {"signatures of 96 bytes",
          Concat({MakeSmartResponse(0x31, SmartOverviewData({.signatureSize = 96})), day1}), {0x31, 0x32}, {},
          std::nullopt},
+        {"two signatures", Concat({overview, MakeSmartResponse(0x32, Concat({RecordArray(0x06, {BE32(kDay)}),
+                                                                           RecordArray(0x08, 64, {Bytes(64, 1), Bytes(64, 2)})}))}),
+         {0x31, 0x32},
+         {"Signature record array of the 76 32 activities block: 2 records of 64 bytes where there is one signature: "
+          "the first is taken"},
+         std::nullopt},
         {"a response cut short", Concat({overview, day1, cutDay}), {0x31, 0x32}, {},
          Expected{at, 0x32, "Signature record array: 1 records of 64 bytes, 54 bytes left"}},
         {"a response without its signature array", Concat({overview, day1, unsignedDay, day2}), {0x31, 0x32}, {},
