@@ -8,6 +8,7 @@
 //   make-data --from FILE --kb N --out FILE   (the entries of FILE in turn)
 //   register  [--archives N]
 //   viewer    [--file FILE] [--openings N]
+//   vu        [--file FILE] [--days N] [--repeats N]
 
 #include "Bench.h"
 #include "BenchSupport.h"
@@ -48,8 +49,10 @@ int main(int argc, char** argv)
         return RunMakeData(argc, argv);
     if (std::strcmp(command, "register") == 0)
         return RunRegister(argc, argv);
+    if (std::strcmp(command, "vu") == 0)
+        return RunVu(argc, argv);
     if (windows)
         return RunViewer(argc, argv);
-    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|viewer [options]\n");
+    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|viewer|vu [options]\n");
     return 2;
 }
