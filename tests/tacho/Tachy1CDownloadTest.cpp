@@ -109,6 +109,16 @@ TEST(SmartDownload, OverviewAloneNamesTheVehicle)
         EXPECT_EQ(overview->VinText(), "VF1ABC0123456789X");
         EXPECT_EQ(overview->CurrentDateTime(), kDay + 777);
     }
+    // Read alone from a part that holds it, as the storage pass does.
+    const Bytes part = MakeSmartResponse(0x31, SmartOverviewData({.registration = "WX 1"}));
+    TMemoryStream stream(part);
+    stream.SetPosition(2);
+    vu1c::TVuOverview alone(part[1]);
+    alone.LoadFromStream(stream);
+    EXPECT_EQ(stream.Position(), part.size());
+    EXPECT_EQ(alone.RegistrationText(), "WX 1");
+    EXPECT_EQ(alone.RegistrationNation(), 0x0D);
+
     // An overview without those arrays gives nothing rather than garbage.
     TVuDownload bare;
     Load(bare, MakeSmartResponse(0x31, SignatureArray()));
