@@ -44,7 +44,7 @@ struct TVuBlockEntry {
     // A smart block's: its signature array's first record (the array should
     // hold one; 0 when it holds none).
     std::size_t signatureSize = kVuSignatureSize;
-    bool headerMissing = false;                   // a smart response found without its 76h TREP
+    bool headerMissing = false; // a smart response found without its 76h TREP
     // TF7601, a TVuTransferBlock, or a vu1c::TVuBlock.
     const TvtInfoProvide* block = nullptr;
 
@@ -57,7 +57,7 @@ struct TVuBlockEntry {
 // this program does not know, a response without its 76h TREP.
 struct TVuReadNote {
     std::size_t offset = 0; // from the download start
-    std::string text;       // "VuCardIWRecord record array: 3 records of 129 bytes, ..."
+    std::string text;       // "VuCardIWRecord record array of the 76 32 activities block: ..."
 };
 
 // Where the walk stopped short of the end of the download.
@@ -78,7 +78,8 @@ const char* VuBlockName(std::uint8_t trep);
 class TVuDownload : public TvtInfoProvide {
 public:
     // With a context, the overview opens the certificates into it and every
-    // block checks its signature with its VU certificate when it asks for it.
+    // block checks its signature with its VU certificate when it asks for it
+    // (generation 1 only: smart blocks keep what their signature covers).
     explicit TVuDownload(VerificationContext* context = nullptr);
     ~TVuDownload() override;
 
@@ -111,8 +112,9 @@ public:
     }
 
 private:
-    // Reads a smart response from the stream position; false, with the stop
-    // set, when it cannot be read.
+    // Reads a smart response from the stream position; false when it cannot
+    // be read, with the stop set unless its 76h TREP was missing (the caller
+    // then stops there as at any byte that opens no response).
     bool LoadSmart(TMemoryStream& stream, std::size_t start, std::uint8_t trep, bool headerMissing);
     void NoteArrays(const vu1c::TVuBlock& block, std::size_t start);
 
