@@ -159,7 +159,11 @@ void TRecordArray::GetItem(int index, std::wstring& caption, TvtInfoProvide*& ch
 {
     using card1b::Field;
     switch (index) {
-    case 0: SetLeaf(Field("recordType : ", recordType) + " " + RecordTypeName(recordType), caption, child); break;
+    case 0: {
+        const std::string name = RecordTypeName(recordType);
+        SetLeaf(Field("recordType : ", recordType) + (name.empty() ? "" : " " + name), caption, child);
+        break;
+    }
     case 1: SetLeaf(Field("recordSize : ", recordSize), caption, child); break;
     case 2: SetLeaf(Field("noOfRecords : ", noOfRecords), caption, child); break;
     default:
