@@ -102,8 +102,12 @@ struct DayRecords {
 
 TPlaceView Place(const TPlaceRecord& p, std::optional<TGnssPositionView> gnss)
 {
-    return {p.entryTime,         p.entryTypeDailyWorkPeriod,         p.dailyWorkPeriodCountry,
-            NationAlpha(p.dailyWorkPeriodCountry), p.dailyWorkPeriodRegion, OdometerKm(p.vehicleOdometerValue),
+    return {p.entryTime,
+            p.entryTypeDailyWorkPeriod,
+            p.dailyWorkPeriodCountry,
+            NationAlpha(p.dailyWorkPeriodCountry),
+            p.dailyWorkPeriodRegion,
+            OdometerKm(p.vehicleOdometerValue),
             std::move(gnss)};
 }
 
@@ -292,6 +296,15 @@ TCalibrationView Calibration(const ::TVuCalibrationRecord& r)
     return v;
 }
 
+// None for the serial number of equipment that is not fitted (all FFh or all zero).
+std::optional<TSerialNumberView> FittedSerialNumber(const TExtendedSerialNumber& s)
+{
+    const bool none = (s.serialNumber == 0xFFFFFFFF && s.monthYear == 0xFFFF && s.type == 0xFF &&
+                       s.manufacturerCode == 0xFF) ||
+                      (s.serialNumber == 0 && s.monthYear == 0 && s.type == 0 && s.manufacturerCode == 0);
+    return none ? std::nullopt : std::optional<TSerialNumberView>(SerialNumber(s));
+}
+
 TCalibrationView Calibration(const vu1c::TVuCalibrationRecord& r)
 {
     TCalibrationView v = Calibration(*r.calibration);
@@ -299,9 +312,9 @@ TCalibrationView Calibration(const vu1c::TVuCalibrationRecord& r)
         if (seal->equipmentType != 16)
             v.seals.push_back({seal->equipmentType, PlainText(seal->manufacturerCode), PlainText(seal->sealIdentifier)});
     if (r.sensorSerialNumber) {
-        v.sensorSerialNumber = SerialNumber(*r.sensorSerialNumber);
-        v.gnssSerialNumber = SerialNumber(*r.sensorGnssSerialNumber);
-        v.rcmSerialNumber = SerialNumber(*r.rcmSerialNumber);
+        v.sensorSerialNumber = FittedSerialNumber(*r.sensorSerialNumber);
+        v.gnssSerialNumber = FittedSerialNumber(*r.sensorGnssSerialNumber);
+        v.rcmSerialNumber = FittedSerialNumber(*r.rcmSerialNumber);
         v.byDefaultLoadType = r.byDefaultLoadType;
         v.calibrationCountry = r.calibrationCountry;
         v.calibrationCountryAlpha = NationAlpha(r.calibrationCountry);

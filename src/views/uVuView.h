@@ -148,6 +148,7 @@ struct TCalibrationView {
     // Smart tachographs: the seals in use (unused records left out); version 2
     // adds the rest.
     std::vector<TSealView> seals;
+    // None where the equipment is not fitted.
     std::optional<TSerialNumberView> sensorSerialNumber;
     std::optional<TSerialNumberView> gnssSerialNumber; // external GNSS facility
     std::optional<TSerialNumberView> rcmSerialNumber;  // remote communication facility

@@ -250,7 +250,10 @@ TEST(ActivitySamples, SmartVuTotalsMatchTheBytes)
         EXPECT_EQ(place.place.gnss->authenticationStatus.has_value(), true);
     }
     ASSERT_TRUE(view.technical.has_value());
-    EXPECT_FALSE(view.technical->calibrations.empty());
+    ASSERT_FALSE(view.technical->calibrations.empty());
+    // No external GNSS facility is fitted to this vehicle; its motion sensor is.
+    EXPECT_FALSE(view.technical->calibrations[0].gnssSerialNumber.has_value());
+    EXPECT_TRUE(view.technical->calibrations[0].sensorSerialNumber.has_value());
     EXPECT_FALSE(view.technical->sensorsPaired.empty());
     EXPECT_TRUE(view.notes.empty());
 }
