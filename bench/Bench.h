@@ -12,3 +12,4 @@ int RunViewer(int argc, char** argv);
 int RunSignatures(int argc, char** argv);
 int RunCompliance(int argc, char** argv);
 int RunCard(int argc, char** argv);
+int RunVu(int argc, char** argv);

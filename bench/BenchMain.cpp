@@ -11,6 +11,7 @@
 //   signatures [--checks N]
 //   compliance [--days N] [--drivers N] [--runs N]
 //   card      [--file FILE] [--readings N]
+//   vu        [--file FILE] [--days N] [--repeats N]
 
 #include "Bench.h"
 #include "BenchSupport.h"
@@ -57,8 +58,10 @@ int main(int argc, char** argv)
         return RunCompliance(argc, argv);
     if (std::strcmp(command, "card") == 0)
         return RunCard(argc, argv);
+    if (std::strcmp(command, "vu") == 0)
+        return RunVu(argc, argv);
     if (windows)
         return RunViewer(argc, argv);
-    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|signatures|viewer|compliance|card [options]\n");
+    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|signatures|viewer|compliance|card|vu [options]\n");
     return 2;
 }

@@ -42,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t end = 0;
     for (const TVuBlockEntry& entry : download.Blocks()) {
         FUZZ_CHECK(entry.offset == end);
+        end = entry.offset + entry.size;
+        // Smart tachograph blocks have a target of their own.
+        if (entry.Smart())
+            continue;
         FUZZ_CHECK(entry.size >= 2 + kVuSignatureSize && entry.offset + entry.size <= size);
         FUZZ_CHECK(entry.signedOffset >= entry.offset + 2 && entry.signedOffset + entry.signedSize == entry.SignatureOffset());
         FUZZ_CHECK(data[entry.offset] == 0x76 && data[entry.offset + 1] == entry.trep);
@@ -51,7 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(saved.Size() == entry.size - 2 &&
                        std::equal(saved.Bytes().begin(), saved.Bytes().end(), data + entry.offset + 2));
         }
-        end = entry.offset + entry.size;
     }
     if (const auto& stop = download.Stop()) {
         FUZZ_CHECK(stop->blockOffset == end && stop->offset <= size && !stop->reason.empty());

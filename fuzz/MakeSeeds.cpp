@@ -14,6 +14,7 @@
 #include "SmartCardBuilder.h"
 #include "ContainerBuilder.h"
 #include "CvCertificateBuilder.h"
+#include "SmartVuBuilder.h"
 
 #include <algorithm>
 #include <array>
@@ -299,6 +300,36 @@ void BuiltSeeds(Corpus& c)
         c.Add(target, "overview-only", overviewResponse);
         c.Add(target, "one-day", MakeVuDownload({overviewResponse, day}));
     }
+    // Smart tachograph downloads of both versions, and their variants.
+    for (const int version : {1, 2}) {
+        const std::string v = "-v" + std::to_string(version);
+        const Bytes smart = MakeSmartVuDownload(version, 2);
+        const Bytes smartOverview = MakeSmartResponse(version == 2 ? 0x31 : 0x21, SmartOverviewData({.version = version}));
+        for (const char* target : {"smart-vu", "views"}) {
+            c.Add(target, "smart-download" + v, smart);
+            c.Add(target, "smart-overview-only" + v, smartOverview);
+        }
+        c.Add("register", "smart-download" + v, smart);
+    }
+    const Bytes smartDay = MakeSmartResponse(
+        0x32, SmartActivitiesData({.cards = {CardIWFields{}},
+                                   .changes = {ActivityChange(0, false, false, kDriving, 0), ActivityChange(1, false, true, kBreakRest, 0)},
+                                   .places = 1,
+                                   .gnssAccumulatedDriving = 1,
+                                   .conditions = 1,
+                                   .borderCrossings = 1,
+                                   .loadUnloadOperations = 1}));
+    const Bytes smartOverview = MakeSmartResponse(0x31, SmartOverviewData({.locks = 1, .controls = 1}));
+    c.Add("smart-vu", "day-without-its-header", Concat({smartOverview, smartDay, Bytes(smartDay.begin() + 2, smartDay.end())}));
+    c.Add("smart-vu", "odd-record-sizes",
+          Concat({smartOverview, MakeSmartResponse(0x32, Concat({RecordArray(0x06, {BE32(kDay)}),
+                                                                 RecordArray(0x0D, 129, {SmartCardIWRecord({})}),
+                                                                 RecordArray(0x1C, 44, {SmartRecord(0x1C, 2)}),
+                                                                 RecordArray(0x7E, {Bytes{1, 2, 3}}), SignatureArray()}))}));
+    c.Add("smart-vu", "day-arrays", Bytes(smartDay.begin() + 2, smartDay.end()));
+    c.Add("smart-vu", "technical-and-events",
+          Concat({MakeSmartResponse(0x35, SmartTechnicalData({.gnssFacilities = 1, .interruptions = 2})),
+                  MakeSmartResponse(0x33, SmartEventsFaultsData(1, 1, 1, 1))}));
     c.Add("vu-blocks", "activities-data", Concat({ActivitiesData({.places = 1}), Bytes(128, 0)}));
     c.Add("vu-blocks", "events-data", Concat({EventsFaultsData(1, 1, 1, 1), Bytes(128, 0)}));
     c.Add("vu-blocks", "speed-data", Concat({DetailedSpeedData(kDay, 2), Bytes(128, 0)}));
@@ -432,6 +463,15 @@ void SampleSeeds(Corpus& c, const fs::path& samples)
             c.Add("cv-certificate", stem + "-identification",
                   CvInput(EuRoot(), *g2.Data(0xC108), *equipment, link ? std::vector<Bytes>{*link} : std::vector<Bytes>{},
                           body ? *body : Bytes{}, signature ? *signature : Bytes{}));
+        }
+        if (bytes->size() > 1 && (*bytes)[0] == 0x76 && ((*bytes)[1] & 0xF0) >= 0x20) {
+            // A smart tachograph download: whole, cut to its first blocks, and
+            // its first block's arrays without their header.
+            for (const char* target : {"smart-vu", "views", "vu-blocks", "register"})
+                c.Add(target, stem, *bytes);
+            c.Add("smart-vu", stem + "-first-blocks", Slice(*bytes, 0, 4096));
+            c.Add("smart-vu", stem + "-arrays", Slice(*bytes, 2, 2048));
+            continue;
         }
         if (const auto overviewLength = OverviewOf(*bytes)) {
             // A VU download: the overview, its certificates and signature,

@@ -4,6 +4,7 @@
 #include "uCardView.h"
 #include "uDriverCardImage.h"
 #include "uTachy1BDownload.h"
+#include "uTachy1CCommon.h"
 #include "uViewText.h"
 
 #include <algorithm>
@@ -178,25 +179,45 @@ std::vector<TVuActivityDay> VuActivityDays(const TVuDownload& download)
 {
     std::vector<TVuActivityDay> days;
     std::map<std::uint32_t, std::uint32_t> odometers; // date -> km at its end
+    std::vector<bool> hasOdometer;
     for (const TVuBlockEntry& entry : download.Blocks()) {
-        const auto* block = dynamic_cast<const TF7602*>(entry.block);
-        if (!block)
-            continue;
         std::vector<std::uint16_t> words;
-        for (const auto& change : block->vuActivityDailyData->records)
-            words.push_back(change->data);
         TVuActivityDay day;
-        day.date = Midnight(block->dateOfDayDownloaded);
-        day.odometerMidnightKm = OdometerKm(block->odometerValueMidnight);
+        bool odometer = true;
+        if (const auto* block = dynamic_cast<const TF7602*>(entry.block)) {
+            for (const auto& change : block->vuActivityDailyData->records)
+                words.push_back(change->data);
+            day.date = Midnight(block->dateOfDayDownloaded);
+            day.odometerMidnightKm = OdometerKm(block->odometerValueMidnight);
+        } else if (const auto* smart = dynamic_cast<const vu1c::TVuActivities*>(entry.block)) {
+            // A day without its date cannot be placed.
+            const auto date = smart->DateOfDayDownloaded();
+            if (!date)
+                continue;
+            for (const auto* change : smart->Records<vu1c::TActivityChangeInfo>())
+                words.push_back(change->Value().data);
+            day.date = Midnight(*date);
+            const auto* midnight = smart->First<vu1c::TOdometerValueMidnight>();
+            odometer = midnight != nullptr;
+            if (midnight)
+                day.odometerMidnightKm = OdometerKm(midnight->value);
+        } else {
+            continue;
+        }
         day.blockOffset = entry.offset;
         for (TSlotActivity& slot : day.perSlot) {
             slot.spans = VuDaySpans(day.date, words, slot.slot);
             slot.totals = Totals(slot.spans);
         }
-        odometers.emplace(day.date, day.odometerMidnightKm);
+        if (odometer)
+            odometers.emplace(day.date, day.odometerMidnightKm);
+        hasOdometer.push_back(odometer);
         days.push_back(std::move(day));
     }
-    for (TVuActivityDay& day : days) {
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        TVuActivityDay& day = days[i];
+        if (!hasOdometer[i])
+            continue;
         const auto previous = day.date >= kSecondsPerDay ? odometers.find(day.date - kSecondsPerDay) : odometers.end();
         if (previous != odometers.end() && previous->second <= day.odometerMidnightKm)
             day.distanceKm = day.odometerMidnightKm - previous->second;

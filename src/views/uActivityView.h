@@ -79,7 +79,9 @@ struct TSlotActivity {
 };
 
 struct TVuActivityDay {
-    std::uint32_t date = 0; // 00:00 UTC of the downloaded day (its block may date it 23:59:59)
+    // 00:00 UTC of the downloaded day (its block may date it 23:59:59, or the
+    // moment of the download on the last day)
+    std::uint32_t date = 0;
     std::uint32_t odometerMidnightKm = 0;
     // This day's odometer at midnight less the day before's, when that day was
     // downloaded too and the odometer did not go back.
@@ -101,7 +103,8 @@ std::vector<TCardActivityDay> CardActivityDays(const TCardDriverActivity& activi
 
 // The days of the card's activity ring, oldest first.
 std::vector<TCardActivityDay> CardActivityDays(const T1BDriverCard& card);
-// The days of the download's 76h 02h blocks, in download order.
+// The days of the download's activities blocks (76h 02h, 22h, 32h), in
+// download order; a smart tachograph's day without its date is left out.
 std::vector<TVuActivityDay> VuActivityDays(const TVuDownload& download);
 
 } // namespace views

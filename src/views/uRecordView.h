@@ -17,6 +17,7 @@ struct TCardNumberView {
     std::uint8_t nation = 0;   // NationNumeric
     std::string nationAlpha;   // "D", "E", ...; empty when the code names no country
     std::string number;        // card number with its replacement and renewal indexes
+    std::uint8_t generation = 0; // 1 or 2 where a smart tachograph record says; else 0
 };
 
 struct TRegistrationView {

@@ -275,6 +275,17 @@ TVerification VerifyVuDownload(std::span<const std::uint8_t> download, TCertific
         v.certificates.push_back(Check("member state certificate", store, *ms));
         vuCertificate = SetVuCertificate(store, overview->VUCertificate().data);
         v.certificates.push_back(Check("VU certificate", store, *vuCertificate));
+    } else if (const vu1c::TVuOverview* smart = vu.SmartOverview()) {
+        // Smart tachograph certificates are not opened here.
+        const std::pair<const char*, bool> certificates[] = {
+            {"member state certificate", !smart->MemberStateCertificate().empty()},
+            {"VU certificate", !smart->VuCertificate().empty()}};
+        for (const auto& [subject, present] : certificates) {
+            TCertificateCheck check = MissingCertificate(subject);
+            if (present)
+                check.state = TCertificateCheck::TState::NotOpened;
+            v.certificates.push_back(check);
+        }
     } else {
         v.certificates.push_back(MissingCertificate("member state certificate"));
         v.certificates.push_back(MissingCertificate("VU certificate"));
@@ -287,10 +298,15 @@ TVerification VerifyVuDownload(std::span<const std::uint8_t> download, TCertific
         part.name = VuBlockName(entry.trep);
         if (const auto* day = dynamic_cast<const TF7602*>(entry.block))
             part.day = day->dateOfDayDownloaded;
+        else if (const auto* smartDay = dynamic_cast<const vu1c::TVuActivities*>(entry.block))
+            part.day = smartDay->DateOfDayDownloaded();
         part.index = ++seen[entry.trep];
         part.offset = entry.offset + offsetInFile;
         part.length = entry.signedSize;
-        if (!vuCertificate || !vuCertificate->Valid()) {
+        if (entry.Smart()) {
+            // Read, but its ECDSA signature is not checked here.
+            part.reason = TSignedPartCheck::TReason::Generation2;
+        } else if (!vuCertificate || !vuCertificate->Valid()) {
             part.reason = TSignedPartCheck::TReason::NoValidCertificate;
         } else {
             const std::span<const std::uint8_t, kVuSignatureSize> signature(download.data() + entry.SignatureOffset(),

@@ -51,7 +51,7 @@ struct TSignedPartCheck {
         NoDataBlock,        // a card file met only through its signature block
         CutShort,           // the signed bytes or the signature run past the end
         Unreadable,         // the part could not be read: detail says why
-        Generation2,        // a smart tachograph block, not read
+        Generation2,        // a smart tachograph block: its signature is not checked here
     };
     std::string kind;                 // "76 02", or the elementary file's name "EF_Identification"
     std::string name;                 // "activities", ...; for a card file its FID "0520h"

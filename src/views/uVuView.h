@@ -6,6 +6,13 @@
 // detailed speed and the technical data, and the blocks the download is made
 // of.
 //
+// A smart tachograph download fills the same view, and what generation 2
+// adds: GNSS positions of places, of every three hours of driving, of border
+// crossings and of load/unload operations; power supply interruptions; the
+// sensors and external GNSS facilities, the cards used and the drivers'
+// consents of the technical data; the seals and calibration country of the
+// calibrations. These stay empty for generation 1.
+//
 // Times are TimeReal (seconds since 1970-01-01 UTC); 0 means the record holds
 // none. A record that lies across midnight comes in both days' blocks: the
 // lists hold it once. Lists keep the order of the download.
@@ -114,6 +121,12 @@ struct TSerialNumberView {
     std::uint8_t manufacturerCode = 0;
 };
 
+struct TSealView {
+    std::uint8_t equipmentType = 0;
+    std::string manufacturerCode;
+    std::string identifier;
+};
+
 struct TCalibrationView {
     std::uint8_t purpose = 0;
     std::string workshopName;
@@ -132,6 +145,36 @@ struct TCalibrationView {
     std::uint32_t oldTime = 0;
     std::uint32_t newTime = 0;
     std::uint32_t nextCalibration = 0;
+    // Smart tachographs: the seals in use (unused records left out); version 2
+    // adds the rest.
+    std::vector<TSealView> seals;
+    // None where the equipment is not fitted.
+    std::optional<TSerialNumberView> sensorSerialNumber;
+    std::optional<TSerialNumberView> gnssSerialNumber; // external GNSS facility
+    std::optional<TSerialNumberView> rcmSerialNumber;  // remote communication facility
+    std::optional<std::uint8_t> byDefaultLoadType;     // LoadType: 0 undefined, 1 goods, 2 passengers
+    std::optional<std::uint8_t> calibrationCountry;
+    std::string calibrationCountryAlpha;
+    std::uint32_t calibrationCountryTime = 0;
+};
+
+// A motion sensor paired with the VU, or an external GNSS facility coupled with it.
+struct TSensorView {
+    TSerialNumberView serialNumber;
+    std::string approvalNumber;
+    std::uint32_t date = 0; // of the pairing or coupling
+};
+
+// A card a smart VU has seen.
+struct TVuCardUsedView {
+    std::optional<TCardNumberView> card;
+    TSerialNumberView serialNumber;   // the card's, from its EF_ICC
+    std::string structureVersion;     // CardStructureVersion in hex, "0101"
+};
+
+struct TItsConsentView {
+    std::optional<TCardNumberView> card;
+    bool consent = false;
 };
 
 struct TVuTechnicalView {
@@ -144,9 +187,54 @@ struct TVuTechnicalView {
     std::uint32_t manufacturingDate = 0;
     std::string approvalNumber;
     TSerialNumberView sensorSerialNumber;
+    // A smart VU: the pairing with the latest date.
     std::string sensorApprovalNumber;
     std::uint32_t sensorFirstPairing = 0;
     std::vector<TCalibrationView> calibrations;
+
+    // Smart tachographs.
+    std::optional<std::uint8_t> vuGeneration;
+    std::optional<bool> generation1CardsSupported; // VuAbility
+    std::string digitalMapVersion;                  // version 2
+    std::vector<TSensorView> sensorsPaired;
+    std::vector<TSensorView> externalGnssCoupled;
+    std::vector<TVuCardUsedView> cardsUsed;
+    std::vector<TItsConsentView> itsConsents;
+};
+
+// The vehicle's position when its accumulated driving reached a multiple of three hours.
+struct TGnssAccumulatedDrivingView {
+    std::uint32_t time = 0;
+    std::optional<TCardNumberView> driverCard;   // in the driver slot
+    std::optional<TCardNumberView> coDriverCard; // in the co-driver slot
+    TGnssPositionView position;
+    std::uint32_t odometerKm = 0;
+};
+
+struct TBorderCrossingView {
+    std::optional<TCardNumberView> driverCard;
+    std::optional<TCardNumberView> coDriverCard;
+    std::uint8_t countryLeft = 0; // NationNumeric; FFh the rest of the world
+    std::string countryLeftAlpha;
+    std::uint8_t countryEntered = 0;
+    std::string countryEnteredAlpha;
+    TGnssPositionView position; // its time is the crossing's
+    std::uint32_t odometerKm = 0;
+};
+
+struct TLoadUnloadView {
+    std::uint32_t time = 0;
+    std::uint8_t operation = 0; // OperationType: 1 load, 2 unload, 3 both at once
+    std::optional<TCardNumberView> driverCard;
+    std::optional<TCardNumberView> coDriverCard;
+    TGnssPositionView position;
+    std::uint32_t odometerKm = 0;
+};
+
+// What the reader met that the data dictionary does not have.
+struct TVuNoteView {
+    std::size_t offset = 0;
+    std::string text;
 };
 
 struct TVuBlockView {
@@ -158,6 +246,8 @@ struct TVuBlockView {
 };
 
 struct TVuView {
+    // The overview's generation, else the first block's.
+    TGeneration generation = TGeneration::First;
     bool hasOverview = false;
     std::string vin;
     TRegistrationView registration;
@@ -185,8 +275,18 @@ struct TVuView {
     std::vector<TSpeedMinuteView> detailedSpeed;
     std::optional<TVuTechnicalView> technical;
 
+    // Smart tachographs.
+    std::vector<TGnssAccumulatedDrivingView> gnssAccumulatedDriving;
+    std::vector<TBorderCrossingView> borderCrossings;
+    std::vector<TLoadUnloadView> loadUnloadOperations;
+    std::vector<TVuIncidentView> powerSupplyInterruptions;
+
     std::vector<TVuBlockView> blocks;
+    std::vector<TVuNoteView> notes;
 };
+
+// The generation of a VU transfer response.
+TGeneration VuGeneration(std::uint8_t trep);
 
 TVuView ViewVu(const TVuDownload& download);
 

@@ -1,5 +1,6 @@
 // Activity spans and totals from change words, on cards and on VUs.
 #include "CardImageBuilder.h"
+#include "SmartVuBuilder.h"
 #include "VuBlockBuilder.h"
 #include "uActivityView.h"
 #include "uCard1BFile.h"
@@ -143,6 +144,42 @@ TEST(ActivityDays, VuDaysAndTheirDistance)
     EXPECT_FALSE(days[3].distanceKm.has_value()); // the odometer went back
     EXPECT_EQ(days[3].date, D + 4 * 86400);       // dated 23:59:59, the day begins at 00:00
     EXPECT_EQ(days[1].blockOffset, vu.Blocks()[2].offset);
+}
+
+// A smart VU's days: dated by any time of the day, the last one by the
+// moment of the download; a day without its odometer has no distance, one
+// without its date is left out.
+TEST(ActivityDays, SmartVuDays)
+{
+    auto day = [](std::uint32_t date, std::uint32_t km, std::vector<std::uint16_t> words) {
+        return MakeSmartResponse(0x32, SmartActivitiesData({.day = date, .odometerMidnight = km, .changes = words}));
+    };
+    const Bytes noOdometer = MakeSmartResponse(
+        0x22, Concat({RecordArray(0x06, {BE32(D + 2 * 86400 + 86399)}),
+                      RecordArray(0x01, {BE16(W(0, false, false, kWork, 0))}), SignatureArray()}));
+    const Bytes noDate = MakeSmartResponse(0x32, Concat({RecordArray(0x05, {Bytes{0, 0, 1}}), SignatureArray()}));
+    const Bytes download = MakeVuDownload(
+        {MakeSmartResponse(0x31, SmartOverviewData({})),
+         day(D + 86399, 1000, {W(0, false, false, kDriving, 0), W(1, false, true, kBreakRest, 0), W(0, false, false, kBreakRest, 90)}),
+         day(D + 86400 + 86399, 1250, {W(0, false, false, kWork, 0), W(1, false, true, kBreakRest, 0)}), noOdometer, noDate,
+         day(D + 3 * 86400 + 13 * 3600 + 37 * 60, 1400, {W(0, false, false, kDriving, 600)})});
+    TMemoryStream stream(download);
+    TVuDownload vu;
+    vu.LoadFromStream(stream);
+    ASSERT_FALSE(vu.Stop().has_value());
+    const auto days = views::VuActivityDays(vu);
+    ASSERT_EQ(days.size(), 4u);
+    EXPECT_EQ(days[0].perSlot[0].totals, (views::TActivityTotals{.breakRest = 1350, .driving = 90}));
+    EXPECT_EQ(days[0].perSlot[1].totals, (views::TActivityTotals{.breakRest = 1440}));
+    EXPECT_EQ(days[1].distanceKm, 250u);
+    EXPECT_EQ(days[2].date, D + 2 * 86400);
+    EXPECT_EQ(days[2].perSlot[0].totals.work, 1440);
+    EXPECT_FALSE(days[2].distanceKm.has_value());
+    EXPECT_EQ(days[3].date, D + 3 * 86400); // dated 13:37, the moment of the download
+    EXPECT_FALSE(days[3].distanceKm.has_value()); // the day before has no odometer
+    EXPECT_EQ(Minutes(days[3].perSlot[0].spans),
+              (std::vector<Span>{{3 * 1440 + 600, 4 * 1440, TActivity::Driving, TSlot::Driver, false, true, false}}));
+    EXPECT_EQ(days[3].blockOffset, vu.Blocks()[5].offset);
 }
 
 } // namespace

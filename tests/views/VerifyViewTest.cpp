@@ -4,6 +4,7 @@
 #include "CardImageBuilder.h"
 #include "CertTestKit.h"
 #include "Samples.h"
+#include "SmartVuBuilder.h"
 #include "VuBlockBuilder.h"
 #include "uVerifyView.h"
 
@@ -181,6 +182,41 @@ TEST(VerifyVu, PartsThatCannotBeChecked)
     }
 }
 
+// A smart download is read block by block, but its ECDSA signatures are not
+// checked here: never valid, never invalid, and its parts say why.
+TEST(VerifyVu, SmartDownloadIsNotCheckable)
+{
+    using R = TSignedPartCheck::TReason;
+    const Bytes bytes = MakeSmartVuDownload(2, 2);
+    TCertificateStore store(OurRoots());
+    const views::TVerification v = views::VerifyVuDownload(bytes, store, 2);
+    ASSERT_EQ(v.certificates.size(), 2u);
+    for (const auto& c : v.certificates)
+        EXPECT_EQ(c.state, views::TCertificateCheck::TState::NotOpened) << c.subject;
+    ASSERT_EQ(v.parts.size(), 6u);
+    for (const auto& p : v.parts) {
+        EXPECT_EQ(p.verdict, TVerdict::NotCheckable) << p.kind;
+        EXPECT_EQ(p.reason, R::Generation2) << p.kind;
+    }
+    EXPECT_EQ(v.parts[0].kind, "76 31");
+    EXPECT_EQ(v.parts[0].name, "overview");
+    EXPECT_EQ(v.parts[0].offset, 2u);
+    EXPECT_EQ(v.parts[2].day, kDay + 86400 + 86399);
+    EXPECT_EQ(v.parts[2].index, 2);
+    EXPECT_TRUE(v.problems.empty());
+    EXPECT_EQ(v.Overall(), TVerdict::NotCheckable);
+
+    // Cut short, the block that cannot be read is a part of its own.
+    Bytes cut = bytes;
+    cut.resize(cut.size() - 1);
+    const views::TVerification c = views::VerifyVuDownload(cut, store);
+    ASSERT_EQ(c.parts.size(), 6u);
+    EXPECT_EQ(c.parts.back().kind, "76 35");
+    EXPECT_EQ(c.parts.back().reason, R::Generation2);
+    EXPECT_NE(c.parts.back().detail.find("Signature record array"), std::string::npos) << c.parts.back().detail;
+    EXPECT_EQ(c.Overall(), TVerdict::NotCheckable);
+}
+
 TEST(VerifyCard, SignedFilesWithTheirOffsets)
 {
     const Bytes ident = CardImageBuilder::IdentificationBody(0x0F, "E0000012345678", "A", "B");
@@ -292,6 +328,18 @@ TEST(VerifySamples, EveryPartOfTheRealDownloadsHolds)
         EXPECT_EQ(v.parts.size(), vu ? 34u : v.parts.size());
         EXPECT_EQ(v.Overall(), TVerdict::Valid);
     }
+}
+
+TEST(VerifySamples, TheSmartDownloadIsNotCheckableHere)
+{
+    PELLKIT_REQUIRE_SAMPLE(bytes, "vu-pl-gen2v2.ddd");
+    TCertificateStore store;
+    const views::TVerification v = views::VerifyVuDownload(bytes, store);
+    EXPECT_EQ(v.parts.size(), 47u);
+    for (const auto& p : v.parts)
+        EXPECT_EQ(p.reason, TSignedPartCheck::TReason::Generation2) << p.kind << " at " << p.offset;
+    EXPECT_EQ(v.Count(TVerdict::Valid) + v.Count(TVerdict::Invalid), 0);
+    EXPECT_EQ(v.Overall(), TVerdict::NotCheckable);
 }
 
 } // namespace

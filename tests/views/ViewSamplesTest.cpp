@@ -1,13 +1,15 @@
 // The activity totals of the real downloads, checked against totals worked
 // out here straight from their bytes: the card's ring walked by the records'
-// own lengths, the VU's blocks stepped over by their counts. Only numbers
-// are compared; nothing personal is printed.
+// own lengths, the VU's blocks stepped over by their counts, a smart VU's
+// record arrays by their headers. Only numbers are compared; nothing
+// personal is printed.
 #include "Samples.h"
 #include "uActivityView.h"
 #include "uCard1BFile.h"
 #include "uCardView.h"
 #include "uDriverCardImage.h"
 #include "uTachy1BDownload.h"
+#include "uVuView.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,40 @@ std::vector<VuDay> VuTotalsFromBytes(const Bytes& b)
     return days;
 }
 
+// A smart download's days: its 76 32 blocks, their arrays stepped over by their headers.
+std::vector<VuDay> SmartTotalsFromBytes(const Bytes& b)
+{
+    std::vector<VuDay> days;
+    for (std::size_t p = 0; p + 2 <= b.size();) {
+        const std::uint8_t trep = b[p + 1];
+        p += 2;
+        VuDay day{0, 0, {}};
+        std::array<std::vector<std::uint16_t>, 2> words;
+        for (;;) {
+            const std::uint8_t type = b.at(p);
+            const std::size_t size = Be(b, p + 1, 2);
+            const std::size_t count = Be(b, p + 3, 2);
+            const std::size_t records = p + 5;
+            if (type == 0x06)
+                day.date = Be(b, records, 4);
+            if (type == 0x05)
+                day.odometer = Be(b, records, 3);
+            for (std::size_t i = 0; type == 0x01 && i < count; ++i) {
+                const auto w = static_cast<std::uint16_t>(Be(b, records + 2 * i, 2));
+                words[w >> 15].push_back(w);
+            }
+            p = records + size * count;
+            if (type == 0x08)
+                break;
+        }
+        if (trep == 0x32) {
+            day.perSlot = {Totals(words[0], false), Totals(words[1], false)};
+            days.push_back(day);
+        }
+    }
+    return days;
+}
+
 TEST(ActivitySamples, CardTotalsMatchTheBytes)
 {
     for (const char* name : {"card-es-2023.ddd", "card-es-2007.ddd"}) {
@@ -238,6 +274,47 @@ TEST(ActivitySamples, VuTotalsMatchTheBytes)
             }
         }
     }
+}
+
+TEST(ActivitySamples, SmartVuTotalsMatchTheBytes)
+{
+    PELLKIT_REQUIRE_SAMPLE(bytes, "vu-pl-gen2v2.ddd");
+    TMemoryStream stream(bytes);
+    TVuDownload vu;
+    vu.LoadFromStream(stream);
+    const auto days = views::VuActivityDays(vu);
+    const auto expected = SmartTotalsFromBytes(bytes);
+    ASSERT_EQ(days.size(), 44u);
+    ASSERT_EQ(expected.size(), 44u);
+    int driving = 0;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        EXPECT_EQ(days[i].date, expected[i].date / 86400 * 86400) << "day " << i;
+        EXPECT_EQ(days[i].odometerMidnightKm, expected[i].odometer) << "day " << i;
+        EXPECT_EQ(Of(days[i].perSlot[0].totals), expected[i].perSlot[0]) << "day " << i;
+        EXPECT_EQ(Of(days[i].perSlot[1].totals), expected[i].perSlot[1]) << "day " << i;
+        if (i > 0 && expected[i].odometer >= expected[i - 1].odometer) {
+            EXPECT_EQ(days[i].distanceKm, expected[i].odometer - expected[i - 1].odometer);
+        }
+        driving += days[i].perSlot[0].totals.driving + days[i].perSlot[1].totals.driving;
+    }
+    EXPECT_GT(driving, 0);
+
+    // What generation 2 adds reaches the view: every place has its position.
+    const views::TVuView view = views::ViewVu(vu);
+    EXPECT_EQ(view.generation, views::TGeneration::SecondV2);
+    EXPECT_FALSE(view.places.empty());
+    for (const auto& place : view.places) {
+        ASSERT_TRUE(place.place.gnss.has_value());
+        EXPECT_TRUE(place.place.gnss->latitude.has_value());
+        EXPECT_EQ(place.place.gnss->authenticationStatus.has_value(), true);
+    }
+    ASSERT_TRUE(view.technical.has_value());
+    ASSERT_FALSE(view.technical->calibrations.empty());
+    // No external GNSS facility is fitted to this vehicle; its motion sensor is.
+    EXPECT_FALSE(view.technical->calibrations[0].gnssSerialNumber.has_value());
+    EXPECT_TRUE(view.technical->calibrations[0].sensorSerialNumber.has_value());
+    EXPECT_FALSE(view.technical->sensorsPaired.empty());
+    EXPECT_TRUE(view.notes.empty());
 }
 
 } // namespace
