@@ -1,11 +1,12 @@
 #include "uCertificates.h"
 
+#include "uFileRead.h"
+
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <optional>
 
@@ -92,14 +93,10 @@ std::vector<TTrustedKey> RealTrustedKeys()
 // exactly one key under the test root's reference.
 std::optional<TTrustedKey> ReadTestRootKey(const std::filesystem::path& directory)
 {
-    std::ifstream in(directory / kTestRootKeyFile, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    char c;
-    while (bytes.size() <= kTestRootKeyFileSize && in.get(c))
-        bytes.push_back(static_cast<std::uint8_t>(c));
-    if (bytes.size() != kTestRootKeyFileSize)
+    // A FIFO in the key's place must not stop the program for good.
+    const TFileContent file = ReadWholeFile(directory / kTestRootKeyFile, kTestRootKeyFileSize, TOpenRule::RegularOnly);
+    const std::vector<std::uint8_t>& bytes = file.bytes;
+    if (!file.Ok() || bytes.size() != kTestRootKeyFileSize)
         return std::nullopt;
     const std::span<const std::uint8_t> all(bytes);
     if (HexText(all.first(8)) != kTestRootReference)
