@@ -103,7 +103,7 @@ int InspectOverview(QTextStream& out, const std::vector<std::uint8_t>& bytes, st
 // One file of the JSON document; ok turns false when it is not wholly read.
 QJsonObject FileJson(const QString& path, const QCommandLineParser& parser, bool& ok)
 {
-    QJsonObject file{{"path", path}};
+    QJsonObject file{{"path", ShownPath(path)}};
     const auto fail = [&](const char* kind, const QString& error) {
         file.insert("kind", kind);
         file.insert("error", error);
@@ -188,7 +188,7 @@ int InspectFile(const QString& command, const QString& path, bool identity)
         QTextStream(stdout) << text;
         return status == kExitOk ? kExitOk : kExitData;
     } catch (const std::exception& e) {
-        QTextStream(stderr) << "pellkit-cli " << command << ": " << path << ": cannot read the "
+        QTextStream(stderr) << "pellkit-cli " << command << ": " << ShownPath(path) << ": cannot read the "
                             << (image.kind == TImageKind::DriverCard ? "card image" : "VU overview") << ": "
                             << e.what() << '\n';
         return kExitData;
@@ -226,7 +226,7 @@ int RunInspect(const QStringList& args)
     int status = kExitOk;
     for (const QString& path : paths) {
         if (paths.size() > 1)
-            QTextStream(stdout) << path << ":\n";
+            QTextStream(stdout) << ShownPath(path) << ":\n";
         status = WorseExit(status, InspectFile(args.first(), path, parser.isSet(identityOption)));
     }
     return status;
