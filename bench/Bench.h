@@ -9,3 +9,4 @@ int RunCatalogue(int argc, char** argv);
 int RunMakeData(int argc, char** argv);
 int RunRegister(int argc, char** argv);
 int RunViewer(int argc, char** argv);
+int RunInspect(int argc, char** argv);

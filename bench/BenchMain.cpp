@@ -8,6 +8,7 @@
 //   make-data --from FILE --kb N --out FILE   (the entries of FILE in turn)
 //   register  [--archives N]
 //   viewer    [--file FILE] [--openings N]
+//   inspect   [--files N] [--file FILE]
 
 #include "Bench.h"
 #include "BenchSupport.h"
@@ -48,8 +49,10 @@ int main(int argc, char** argv)
         return RunMakeData(argc, argv);
     if (std::strcmp(command, "register") == 0)
         return RunRegister(argc, argv);
+    if (std::strcmp(command, "inspect") == 0)
+        return RunInspect(argc, argv);
     if (windows)
         return RunViewer(argc, argv);
-    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|viewer [options]\n");
+    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|inspect|viewer [options]\n");
     return 2;
 }

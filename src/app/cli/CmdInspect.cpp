@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QTextStream>
 
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -158,14 +159,36 @@ QJsonObject FileJson(const QString& path, const QCommandLineParser& parser, bool
     return file;
 }
 
+// The document as QJsonDocument indents it, written file by file: a
+// thousand cards must not be held in memory at once.
 int InspectJson(const QStringList& paths, const QCommandLineParser& parser)
 {
+    const auto write = [](const QByteArray& text) {
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+    };
     bool ok = true;
-    QJsonArray files;
-    for (const QString& path : paths)
-        files.append(FileJson(path, parser, ok));
-    const QJsonObject document{{"format", "pellkit-inspect"}, {"version", 1}, {"files", files}};
-    QTextStream(stdout) << QJsonDocument(document).toJson(QJsonDocument::Indented);
+    write("{\n    \"files\": [\n");
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QByteArray file = QJsonDocument(FileJson(paths.at(i), parser, ok)).toJson(QJsonDocument::Indented);
+        // Two levels deeper than a document of its own.
+        QByteArray nested;
+        nested.reserve(file.size() + file.count('\n') * 8 + 2);
+        qsizetype start = 0;
+        while (start < file.size()) {
+            qsizetype end = file.indexOf('\n', start);
+            if (end < 0)
+                end = file.size();
+            nested += "        ";
+            nested += QByteArrayView(file).sliced(start, end - start);
+            start = end + 1;
+            if (start < file.size())
+                nested += '\n';
+        }
+        nested += i + 1 < paths.size() ? ",\n" : "\n";
+        write(nested);
+        std::fflush(stdout);
+    }
+    write("    ],\n    \"format\": \"pellkit-inspect\",\n    \"version\": 1\n}\n");
     return ok ? kExitOk : kExitData;
 }
 
