@@ -35,6 +35,8 @@ TEST(PathText, EveryNameComesBackAsItsBytesAndIsShownAsUnicode)
         {"ASCII", "C_20200717_MULLER.DDD", u"C_20200717_MULLER.DDD"},
         {"UTF-8", "M\xC3\xBCller \xE2\x82\xAC \xF0\x9F\x9A\x9A.ddd", u"M\u00FCller \u20AC \U0001F69A.ddd"},
         {"Latin-1", "bad\xFFname.txt", u"bad\uFFFDname.txt"},
+        // The low half of U+E0085 lies where kept bytes go: it stays a pair.
+        {"supplementary plane", "\xF3\xA0\x82\x85", u"\U000E0085"},
         {"Latin-1 before UTF-8", "\xE9\xC3\xA9", u"\uFFFD\u00E9"},
         {"cut short at the end", "a\xC3", u"a\uFFFD"},
         {"lead byte without continuation", "\xE2\x82x", u"\uFFFD\uFFFDx"},
