@@ -13,3 +13,4 @@ int RunSignatures(int argc, char** argv);
 int RunCompliance(int argc, char** argv);
 int RunCard(int argc, char** argv);
 int RunVu(int argc, char** argv);
+int RunInspect(int argc, char** argv);

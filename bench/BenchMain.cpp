@@ -12,6 +12,7 @@
 //   compliance [--days N] [--drivers N] [--runs N]
 //   card      [--file FILE] [--readings N]
 //   vu        [--file FILE] [--days N] [--repeats N]
+//   inspect   [--files N] [--file FILE]
 
 #include "Bench.h"
 #include "BenchSupport.h"
@@ -60,8 +61,10 @@ int main(int argc, char** argv)
         return RunCard(argc, argv);
     if (std::strcmp(command, "vu") == 0)
         return RunVu(argc, argv);
+    if (std::strcmp(command, "inspect") == 0)
+        return RunInspect(argc, argv);
     if (windows)
         return RunViewer(argc, argv);
-    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|signatures|viewer|compliance|card|vu [options]\n");
+    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|inspect|signatures|viewer|compliance|card|vu [options]\n");
     return 2;
 }

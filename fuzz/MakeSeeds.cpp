@@ -398,6 +398,12 @@ void BuiltSeeds(Corpus& c)
         Append(refused, Frame(status, {}));
     c.Add("exchange", "refusals", refused);
 
+    c.Add("names", "ascii", Bytes{'C', '_', 'A', '.', 'D', 'D', 'D'});
+    c.Add("names", "utf-8", Bytes{'M', 0xC3, 0x9C, 'L', 'L', 'E', 'R', ' ', 0xF0, 0x9F, 0x9A, 0x9A});
+    c.Add("names", "latin-1", Bytes{'b', 'a', 'd', 0xFF, 'n', 'a', 'm', 'e', 0xDC});
+    c.Add("names", "pair-low-half-like-a-kept-byte", Bytes{0xE2, 0x80, 0xF3, 0xA0, 0x82, 0x85});
+    c.Add("names", "cut-and-surrogate", Bytes{0xE2, 0x82, 'x', 0xED, 0xA0, 0x80, 0xF4, 0x90, 0x80, 0x80, 0xC3});
+
     Bytes raw(194, 0x00);
     const std::uint8_t europeanRoot[] = {0xFD, 0x45, 0x43, 0x20, 0x00, 0xFF, 0xFF, 0x01};
     std::copy(std::begin(europeanRoot), std::end(europeanRoot), raw.begin() + 186);

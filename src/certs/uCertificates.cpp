@@ -1,5 +1,6 @@
 #include "uCertificates.h"
 
+#include "uFileRead.h"
 #include "uTrustAnchors.h"
 
 #include <openssl/bn.h>
@@ -7,7 +8,6 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <optional>
 
@@ -107,14 +107,11 @@ std::vector<TTrustedKey> RealTrustedKeys()
 // exactly one key under the test root's reference.
 std::optional<TTrustedKey> ReadTestRootKey(const std::filesystem::path& directory)
 {
-    std::ifstream in(directory / kTestRootKeyFile, std::ios::binary);
-    if (!in)
+    // A FIFO in the key's place must not stop the program for good.
+    const TFileContent file = ReadWholeFile(directory / kTestRootKeyFile, kTestRootKeyFileSize, TOpenRule::RegularOnly);
+    if (!file.Ok())
         return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    char c;
-    while (bytes.size() <= kTestRootKeyFileSize && in.get(c))
-        bytes.push_back(static_cast<std::uint8_t>(c));
-    const auto key = KeyOfFile(bytes);
+    const auto key = KeyOfFile(file.bytes);
     if (!key || key->ReferenceText != kTestRootReference)
         return std::nullopt;
     return key;

@@ -1,15 +1,18 @@
 #include "uArchiveWriter.h"
 
+#include "uFileRead.h"
 #include "uFileSystem.h"
+#include "uPathQt.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 namespace {
 
@@ -43,26 +46,32 @@ bool WriteAll(QFileDevice& file, std::span<const std::uint8_t> bytes)
     return true;
 }
 
-// Only a regular file is ever opened: a FIFO would block the open for ever.
+bool IsDirectory(const QString& path)
+{
+    std::error_code ec;
+    return !path.isEmpty() && std::filesystem::is_directory(PathOfQString(path), ec);
+}
+
+void RemoveFile(const QString& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(PathOfQString(path), ec);
+}
+
+// A file's bytes, when it is a regular file of at most limit bytes. Only a
+// regular file is ever opened: a FIFO would block the open for ever.
+std::optional<std::vector<std::uint8_t>> ReadRegularFile(const QString& path, std::size_t limit)
+{
+    TFileContent file = ReadWholeFile(PathOfQString(path), limit, TOpenRule::RegularOnly);
+    if (!file.Ok())
+        return std::nullopt;
+    return std::move(file.bytes);
+}
+
 bool SameContent(const QString& path, std::span<const std::uint8_t> bytes)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() != static_cast<qint64>(bytes.size()))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != static_cast<qint64>(bytes.size()))
-        return false;
-    constexpr qint64 kChunk = 64 * 1024;
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-        const QByteArray chunk = file.read(kChunk);
-        if (chunk.isEmpty() || offset + static_cast<std::size_t>(chunk.size()) > bytes.size())
-            return false;
-        if (std::memcmp(chunk.constData(), bytes.data() + offset, static_cast<std::size_t>(chunk.size())) != 0)
-            return false;
-        offset += static_cast<std::size_t>(chunk.size());
-    }
-    return true;
+    const auto file = ReadRegularFile(path, bytes.size());
+    return file && std::equal(file->begin(), file->end(), bytes.begin(), bytes.end());
 }
 
 // A temporary file beside the archives, removed again unless released.
@@ -73,8 +82,8 @@ public:
     ~TTemporaryFile()
     {
         file_.close();
-        if (!released_ && !file_.fileName().isEmpty())
-            QFile::remove(file_.fileName());
+        if (!released_ && !path_.isEmpty())
+            RemoveFile(path_);
     }
     TTemporaryFile(const TTemporaryFile&) = delete;
     TTemporaryFile& operator=(const TTemporaryFile&) = delete;
@@ -84,26 +93,26 @@ public:
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString name = QStringLiteral(".pellkit-%1.part")
                                      .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-            file_.setFileName(dir_.filePath(name));
-            if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            bool taken = false;
+            if (CreateNewFile(file_, dir_.filePath(name), taken, error)) {
+                path_ = dir_.filePath(name);
                 return true;
-            if (QFileInfo::exists(file_.fileName()))
-                continue;
-            error = file_.errorString();
-            file_.setFileName(QString());
-            return false;
+            }
+            if (!taken)
+                return false;
         }
         error = QStringLiteral("no temporary file could be created");
-        file_.setFileName(QString());
         return false;
     }
     QFile& File() { return file_; }
+    const QString& Path() const { return path_; }
     // The file has been moved to its final name.
     void Release() { released_ = true; }
 
 private:
     QDir dir_;
     QFile file_;
+    QString path_; // empty until created
     bool released_ = false;
 };
 
@@ -121,11 +130,19 @@ QByteArray TArchiveIndex::Digest(std::span<const std::uint8_t> bytes)
 void TArchiveIndex::Load()
 {
     loaded_ = true;
-    const QDir dir(directory_);
-    // Regular files only (no dot files: our own temporaries start with one).
-    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (file.isFile())
-            bySize_[file.size()].push_back({file.fileName(), {}});
+    // Listed by the system's own names: an archive stored under a name that
+    // is not UTF-8 must still be found.
+    std::error_code ec;
+    std::filesystem::directory_iterator it(PathOfQString(directory_), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const QString name = QStringOfPath(it->path().filename());
+        // Regular files only (no dot files: our own temporaries start with one).
+        std::error_code fileError;
+        if (name.startsWith(QLatin1Char('.')) || !it->is_regular_file(fileError))
+            continue;
+        const std::uintmax_t size = it->file_size(fileError);
+        if (!fileError)
+            bySize_[static_cast<qint64>(size)].push_back({name, {}});
     }
 }
 
@@ -142,13 +159,10 @@ QString TArchiveIndex::Find(std::span<const std::uint8_t> bytes)
     // confirmed byte for byte.
     for (TFile& file : bucket->second) {
         if (file.digest.isEmpty()) {
-            QFile f(dir.filePath(file.name));
-            if (!QFileInfo(f.fileName()).isFile() || !f.open(QIODevice::ReadOnly))
+            const auto content = ReadRegularFile(dir.filePath(file.name), bytes.size());
+            if (!content)
                 continue;
-            QCryptographicHash hash(QCryptographicHash::Sha256);
-            if (!hash.addData(&f))
-                continue;
-            file.digest = hash.result();
+            file.digest = Digest(*content);
         }
         if (file.digest == digest && SameContent(dir.filePath(file.name), bytes))
             return file.name;
@@ -188,7 +202,7 @@ TWriteResult WriteArchiveFile(const QString& directory, const QString& name, std
                               const TContentWriter& writer, int firstNumber, TArchiveIndex* index)
 {
     TWriteResult result;
-    if (directory.isEmpty() || !QFileInfo(directory).isDir()) {
+    if (!IsDirectory(directory)) {
         result.error = QStringLiteral("the destination directory does not exist");
         return result;
     }
@@ -208,7 +222,7 @@ TWriteResult WriteArchiveFile(const QString& directory, const QString& name, std
             return result;
         }
     }
-    if (QFileInfo::exists(dir.filePath(safe)) && SameContent(dir.filePath(safe), bytes)) {
+    if (SameContent(dir.filePath(safe), bytes)) {
         result.outcome = TArchiveOutcome::SkippedIdentical;
         result.fileName = safe;
         result.number = 1;
@@ -231,7 +245,7 @@ TWriteResult WriteArchiveFile(const QString& directory, const QString& name, std
         const QString candidate = n == 1 ? safe : NumberedArchiveName(safe, n);
         const QString target = dir.filePath(candidate);
         bool placedByMove = false;
-        switch (PlaceNoReplace(file.fileName(), target, placedByMove, result.error)) {
+        switch (PlaceNoReplace(temporary.Path(), target, placedByMove, result.error)) {
         case TPlace::Placed:
             if (placedByMove)
                 temporary.Release();
@@ -260,7 +274,7 @@ TWriteResult WriteArchiveFile(const QString& directory, const QString& name, std
 
 bool TestDestination(const QString& directory, const std::function<TArchiveTime()>& now)
 {
-    if (directory.isEmpty() || !QFileInfo(directory).isDir())
+    if (!IsDirectory(directory))
         return true;
     const TArchiveTime t = now();
     const QString stamp = QStringLiteral("%1%2%3%4%5%6")
@@ -270,11 +284,14 @@ bool TestDestination(const QString& directory, const std::function<TArchiveTime(
                               .arg(t.hour, 2, 10, QLatin1Char('0'))
                               .arg(t.minute, 2, 10, QLatin1Char('0'))
                               .arg(t.second, 2, 10, QLatin1Char('0'));
-    QFile probe(QDir(directory).filePath(QStringLiteral("$$Test") + stamp + QStringLiteral(".txt")));
-    // NewOnly: a file of that name that happens to exist is not ours to delete.
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    const QString path = QDir(directory).filePath(QStringLiteral("$$Test") + stamp + QStringLiteral(".txt"));
+    // Created new: a file of that name that happens to exist is not ours to delete.
+    QFile probe;
+    bool taken = false;
+    QString error;
+    if (!CreateNewFile(probe, path, taken, error))
         return true;
     probe.close();
-    probe.remove();
+    RemoveFile(path);
     return false;
 }

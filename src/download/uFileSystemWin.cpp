@@ -2,6 +2,7 @@
 #include "uFileSystem.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 
@@ -55,6 +56,19 @@ bool MakeDirectoryDurably(const QString& directory, QString& error)
     }
     SyncDirectory(parent);
     return true;
+}
+
+bool CreateNewFile(QFile& file, const QString& path, bool& taken, QString& error)
+{
+    // Qt keeps a Windows name whole: it is UTF-16 like QString.
+    taken = false;
+    file.setFileName(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return true;
+    taken = QFileInfo::exists(path);
+    error = file.errorString();
+    file.setFileName(QString());
+    return false;
 }
 
 TPlace PlaceNoReplace(const QString& from, const QString& target, bool& placedByMove, QString& error)

@@ -11,6 +11,7 @@
 #include <map>
 #include <system_error>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace reg {
@@ -24,6 +25,9 @@ struct TFoundFile {
     std::int64_t size = 0;
     std::int64_t mtime = 0;
     std::size_t folder = 0;
+    // One file is one archive whatever names lead to it: its real path.
+    std::string real;
+    bool link = false;
 };
 
 std::string Utf8(const fs::path& path)
@@ -48,8 +52,10 @@ fs::path FolderKey(const fs::path& folder)
 
 // The regular files of the folder, not those of its subfolders: the archive
 // writer keeps every archive in the destination itself. Dot files are left
-// out (the writer's temporaries start with a dot).
-bool ListFolder(const fs::path& folder, std::size_t index, std::vector<TFoundFile>& files, std::string& error)
+// out (the writer's temporaries start with a dot). real is the folder's real
+// path.
+bool ListFolder(const fs::path& folder, const fs::path& real, std::size_t index, std::vector<TFoundFile>& files,
+                std::string& error)
 {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
@@ -73,8 +79,15 @@ bool ListFolder(const fs::path& folder, std::size_t index, std::vector<TFoundFil
         const auto mtime = it->last_write_time(fileError);
         if (fileError)
             continue;
+        const bool link = it->is_symlink(fileError);
+        fs::path target = real / path.filename();
+        if (link) {
+            target = fs::canonical(path, fileError);
+            if (fileError)
+                continue;
+        }
         files.push_back({path, Utf8(path), static_cast<std::int64_t>(size),
-                         static_cast<std::int64_t>(mtime.time_since_epoch().count()), index});
+                         static_cast<std::int64_t>(mtime.time_since_epoch().count()), index, Utf8(target), link});
     }
     if (ec) {
         error = ec.message();
@@ -184,21 +197,42 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
     // Every file first, so that progress knows the total.
     std::vector<TFoundFile> files;
     std::vector<std::string> folderKeys;
+    std::vector<std::string> realFolders;
     std::vector<std::unordered_map<std::string, TCachedFile>> known;
     for (const fs::path& folder : folders) {
         const fs::path key = FolderKey(folder);
         const std::string keyText = Utf8(key);
-        if (std::find(folderKeys.begin(), folderKeys.end(), keyText) != folderKeys.end())
-            continue; // the same folder twice
+        std::error_code ec;
+        fs::path real = fs::canonical(key, ec);
+        if (ec)
+            real = key;
+        // The same folder twice, by its name or through a link.
+        if (std::find(realFolders.begin(), realFolders.end(), Utf8(real)) != realFolders.end())
+            continue;
         std::string error;
-        if (!ListFolder(key, folderKeys.size(), files, error)) {
+        if (!ListFolder(key, real, folderKeys.size(), files, error)) {
             result.unreadableFolders.push_back({folder, error});
             continue;
         }
         folderKeys.push_back(keyText);
+        realFolders.push_back(Utf8(real));
         known.push_back(cache.Folder(keyText));
     }
-    std::sort(files.begin(), files.end(), [](const TFoundFile& a, const TFoundFile& b) { return a.path < b.path; });
+    const auto byPath = [](const TFoundFile& a, const TFoundFile& b) { return a.path < b.path; };
+    std::sort(files.begin(), files.end(), byPath);
+    // A link to an archive beside it names the same archive: the archive's
+    // own name is kept.
+    std::unordered_map<std::string, std::size_t> byReal;
+    std::vector<TFoundFile> distinct;
+    for (TFoundFile& file : files) {
+        const auto [it, inserted] = byReal.try_emplace(file.real, distinct.size());
+        if (inserted)
+            distinct.push_back(std::move(file));
+        else if (distinct[it->second].link && !file.link)
+            distinct[it->second] = std::move(file);
+    }
+    files = std::move(distinct);
+    std::sort(files.begin(), files.end(), byPath);
 
     std::vector<TCacheEntry> learnt;
     std::map<std::string, std::pair<TRegisterRow, TFileFacts>> rows;

@@ -7,8 +7,12 @@
 //
 // Only the regular files of each folder are read, not its subfolders (the
 // archive writer keeps every archive in the destination itself) nor its dot
-// files (the writer's temporaries). Qt GUI-free and safe on a worker thread:
-// every call opens its own cache connection and certificate stores.
+// files (the writer's temporaries). A file is one archive by its real path:
+// a link to an archive beside it, or a folder given again through a link,
+// counts once. A file that is no regular file any more when it is opened (a
+// FIFO put in its place) is named, never waited on. Qt GUI-free and safe on a
+// worker thread: every call opens its own cache connection and certificate
+// stores.
 
 #include "uVerifyView.h"
 

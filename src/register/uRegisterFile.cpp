@@ -3,6 +3,7 @@
 #include "u1bUtils.h"
 #include "uCard1BFile.h"
 #include "uCardView.h"
+#include "uFileRead.h"
 #include "uImageKind.h"
 #include "uMemoryStream.h"
 #include "uTachy1BDownload.h"
@@ -11,11 +12,6 @@
 #include "uVuView.h"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <system_error>
 
 namespace reg {
 namespace {
@@ -124,10 +120,9 @@ TFileFacts TooLarge(std::span<const std::uint8_t> head, std::uintmax_t size)
     return Unreadable("the file has " + std::to_string(size) + " bytes, more than a tachograph download holds");
 }
 
-TFileFacts Failed(const char* what, int error)
+TFileFacts Failed(const char* what, const std::string& reason)
 {
-    TFileFacts facts = Unreadable(std::string("the file cannot be ") + what + ": " +
-                                  std::generic_category().message(error));
+    TFileFacts facts = Unreadable(std::string("the file cannot be ") + what + ": " + reason);
     facts.lasting = false;
     return facts;
 }
@@ -165,34 +160,18 @@ TFileFacts ReadRegisterBytes(std::span<const std::uint8_t> bytes, const std::vec
 
 TFileFacts ReadRegisterFile(const std::filesystem::path& path, const std::vector<TTrustedKey>& trustedKeys)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Failed("opened", errno);
-    std::vector<std::uint8_t> bytes;
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec && size > kMaxRegisterFileSize) {
-        bytes.resize(kHeadSize);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-        return TooLarge(bytes, size);
+    // Regular files only: what was a file when the folder was listed may be a
+    // FIFO now, and opening that would wait for a writer for good.
+    const TFileContent file = ReadWholeFile(path, kMaxRegisterFileSize, TOpenRule::RegularOnly, kHeadSize);
+    switch (file.failure) {
+    case TReadFailure::None: return ReadRegisterBytes(file.bytes, trustedKeys);
+    case TReadFailure::TooLarge: return TooLarge(file.bytes, file.size);
+    case TReadFailure::CannotOpen: return Failed("opened", file.Reason());
+    case TReadFailure::IsFolder:
+    case TReadFailure::NotRegular:
+    case TReadFailure::CannotRead: break;
     }
-    bytes.reserve(ec ? 0 : static_cast<std::size_t>(size));
-    // Never more than one byte past the limit, whatever the file grew to meanwhile.
-    std::array<char, 64 * 1024> chunk{};
-    while (bytes.size() <= kMaxRegisterFileSize) {
-        const auto want = std::min<std::size_t>(chunk.size(), kMaxRegisterFileSize + 1 - bytes.size());
-        in.read(chunk.data(), static_cast<std::streamsize>(want));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-        if (!in)
-            break;
-    }
-    if (in.bad())
-        return Failed("read", errno);
-    if (bytes.size() > kMaxRegisterFileSize)
-        return TooLarge(std::span<const std::uint8_t>(bytes).first(kHeadSize), bytes.size());
-    return ReadRegisterBytes(bytes, trustedKeys);
+    return Failed("read", file.Reason());
 }
 
 std::vector<TTrustedKey> RegisterTrustedKeys(const std::filesystem::path& directory)

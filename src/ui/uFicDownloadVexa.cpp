@@ -10,6 +10,7 @@
 #include "uFormViewer.h"
 #include "uLocalization.h"
 #include "uMessageCodes.h"
+#include "uPathQt.h"
 #include "uQtLanguage.h"
 #include "uQtSerialPort.h"
 #include "uRadioGroup.h"
@@ -463,7 +464,7 @@ void TFicheDownloadVexa::OpenFiles(const QStringList& paths)
 
 void TFicheDownloadVexa::btnRegisterClick()
 {
-    const std::filesystem::path folder(QDir::fromNativeSeparators(DestinationDir).toStdU16String());
+    const std::filesystem::path folder = PathOfQString(QDir::fromNativeSeparators(DestinationDir));
     if (!Register) {
         Register = new TFormRegister(this);
         Register->setAttribute(Qt::WA_DeleteOnClose);

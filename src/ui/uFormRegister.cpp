@@ -4,6 +4,7 @@
 #include "uFormViewer.h"
 #include "uLocalization.h"
 #include "uMessageCodes.h"
+#include "uPathQt.h"
 #include "uRegisterTexts.h"
 #include "uTranslation.h"
 
@@ -32,10 +33,8 @@ namespace {
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QString PathText(const std::filesystem::path& path)
-{
-    return QDir::toNativeSeparators(QString::fromStdU16String(path.u16string()));
-}
+// For people: a name that is not UTF-8 shows U+FFFD where its bytes are.
+QString ShownNativePath(const std::filesystem::path& path) { return QDir::toNativeSeparators(ShownPath(path)); }
 
 // How many files between two progress reports: a large folder must not
 // flood the event loop.
@@ -89,7 +88,7 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole && (index.column() == DaysLeft || index.column() == Archives))
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::ToolTipRole)
-        return PathText(r.latest);
+        return ShownNativePath(r.latest);
     if (role == kSortRole) {
         switch (index.column()) {
         case State: return static_cast<int>(r.due) * -1;
@@ -226,7 +225,7 @@ void TFormRegister::ApplyLanguage(int code)
     ApplyCharset(*this, TahomaFont(), LanguageCharset(code));
     QStringList folders;
     for (const auto& f : folders_)
-        folders << PathText(f);
+        folders << ShownNativePath(f);
     setWindowTitle(MessageText(msg::RegisterTitle) + QStringLiteral(" — ") + folders.join(QStringLiteral(", ")));
     btnRefresh->setText(MessageText(msg::RegisterRefresh));
     lbOthers->setText(MessageText(msg::RegisterOthersTitle));
@@ -318,7 +317,7 @@ void TFormRegister::ShowStatus()
     if (register_.rows.empty()) {
         QStringList folders;
         for (const auto& f : folders_)
-            folders << PathText(f);
+            folders << ShownNativePath(f);
         lbStatus->setText(MessageText(msg::RegisterEmpty).arg(folders.join(QStringLiteral(", "))));
     } else {
         lbStatus->setText(MessageText(msg::RegisterCounts).arg(cards).arg(vus));
@@ -339,11 +338,11 @@ void TFormRegister::ShowRegister()
     tvRegister->resizeColumnsToContents();
     lvOthers->clear();
     for (const auto& f : register_.unreadableFolders)
-        new QTreeWidgetItem(lvOthers, {PathText(f.folder),
-                                       MessageText(msg::RegisterFolderUnreadable).arg(PathText(f.folder), Utf8(f.reason))});
+        new QTreeWidgetItem(lvOthers, {ShownNativePath(f.folder),
+                                       MessageText(msg::RegisterFolderUnreadable).arg(ShownNativePath(f.folder), Utf8(f.reason))});
     for (const auto& o : register_.others) {
         const QString reason = reg::OtherText(o);
-        auto* item = new QTreeWidgetItem(lvOthers, {PathText(o.path), reason});
+        auto* item = new QTreeWidgetItem(lvOthers, {ShownNativePath(o.path), reason});
         item->setToolTip(1, reason);
     }
     lvOthers->resizeColumnToContents(0);
@@ -357,7 +356,7 @@ TFormViewer* TFormRegister::OpenRow(int row)
     if (!at.isValid() || at.row() >= static_cast<int>(model->Rows().size()))
         return nullptr;
     const TRegisterRow& r = model->Rows()[static_cast<std::size_t>(at.row())];
-    TFormViewer* viewer = OpenViewer(QString::fromStdU16String(r.latest.u16string()), language_, parentWidget());
+    TFormViewer* viewer = OpenViewer(QStringOfPath(r.latest), language_, parentWidget());
     if (viewer)
         emit ViewerOpened(viewer);
     return viewer;

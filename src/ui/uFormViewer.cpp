@@ -5,10 +5,12 @@
 #include "uCertificates.h"
 #include "uCodeNames.h"
 #include "uDayChart.h"
+#include "uFileRead.h"
 #include "uFormSupport.h"
 #include "uLocalization.h"
 #include "uMemoryStream.h"
 #include "uMessageCodes.h"
+#include "uPathQt.h"
 #include "uTachy1BDownload.h"
 #include "uTranslation.h"
 #include "uViewText.h"
@@ -16,7 +18,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -32,7 +33,7 @@ using namespace views;
 namespace {
 
 // Downloads are some hundred kilobytes; anything far larger is not one.
-constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+constexpr std::size_t kMaxFileSize = 64 * 1024 * 1024;
 constexpr int kNodeRole = Qt::UserRole + 1;
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -179,27 +180,23 @@ TFormViewer::~TFormViewer() = default;
 
 bool TFormViewer::OpenFile(const QString& path)
 {
-    QFile file(path);
-    const QString shown = QDir::toNativeSeparators(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem_ = MessageText(msg::ViewerCannotRead).arg(shown, file.errorString());
-        return false;
-    }
-    if (file.size() > kMaxFileSize) {
+    // A regular file only: a FIFO dropped on the window would block it for good.
+    TFileContent content = ReadWholeFile(PathOfQString(path), kMaxFileSize, TOpenRule::RegularOnly);
+    const QString shown = QDir::toNativeSeparators(ShownPath(path));
+    if (content.failure == TReadFailure::TooLarge) {
         problem_ = MessageText(msg::ViewerTooLarge).arg(shown);
         return false;
     }
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        problem_ = MessageText(msg::ViewerCannotRead).arg(shown, file.errorString());
+    if (!content.Ok()) {
+        problem_ = MessageText(msg::ViewerCannotRead).arg(shown, QString::fromStdString(content.Reason()));
         return false;
     }
-    return OpenBytes(std::vector<std::uint8_t>(content.begin(), content.end()), path);
+    return OpenBytes(std::move(content.bytes), path);
 }
 
 bool TFormViewer::OpenBytes(std::vector<std::uint8_t> bytes, const QString& path)
 {
-    const QString shown = QDir::toNativeSeparators(path);
+    const QString shown = QDir::toNativeSeparators(ShownPath(path));
     problem_.clear();
     card_.reset();
     download_.reset();
@@ -264,7 +261,7 @@ void TFormViewer::Fill()
     activityPanels.clear();
     lvSignatures = nullptr;
     tvRecords = nullptr;
-    setWindowTitle(MessageText(msg::ViewerTitle).arg(QFileInfo(path_).fileName()));
+    setWindowTitle(MessageText(msg::ViewerTitle).arg(ShownPath(QFileInfo(path_).fileName())));
 
     content_ = new QWidget(this);
     auto* layout = new QVBoxLayout(content_);
@@ -546,7 +543,7 @@ void TFormViewer::AddRecords()
     tvRecords->setHeaderLabels({MessageText(msg::ColumnRecord)});
     tvRecords->setUniformRowHeights(true);
     const TvtInfoProvide* root = card_ ? static_cast<const TvtInfoProvide*>(card_.get()) : download_.get();
-    auto* top = new QTreeWidgetItem(tvRecords, {QFileInfo(path_).fileName()});
+    auto* top = new QTreeWidgetItem(tvRecords, {ShownPath(QFileInfo(path_).fileName())});
     top->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(root)));
     top->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     connect(tvRecords, &QTreeWidget::itemExpanded, this, &TFormViewer::ExpandRecord);

@@ -350,6 +350,8 @@ TEST_F(InspectVerifyCard, InspectJson)
     const CliRun run = Cli({"inspect", "--json", card, download, gen2, text, "--keys", KeyDir()});
     EXPECT_EQ(run.exitCode, cli::kData);
     const QJsonObject document = Json(run);
+    // Written file by file, the document is still laid out as one.
+    EXPECT_EQ(QJsonDocument(document).toJson(QJsonDocument::Indented), run.out.toUtf8());
     EXPECT_EQ(document["format"].toString(), "pellkit-inspect");
     EXPECT_EQ(document["version"].toInt(), 1);
     const QJsonArray files = document["files"].toArray();

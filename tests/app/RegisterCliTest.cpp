@@ -12,9 +12,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <sys/types.h>
 
 using pellkit::test::Bytes;
 using pellkit::test::TCardFields;
@@ -26,6 +36,27 @@ constexpr std::uint32_t kDay = 86400;
 constexpr std::uint32_t kToday = 1595203200; // 2020-07-20
 
 using TRun = pellkit::test::TCliRun;
+namespace fs = std::filesystem;
+
+// Whether the process has a handler for the signal, from /proc.
+bool Catches(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1U;
+    return false;
+}
+
+bool WaitUntilCatching(pid_t pid, int signal)
+{
+    for (int i = 0; i < 10000; ++i) {
+        if (Catches(pid, signal))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 class RegisterCli : public testing::Test {
 protected:
@@ -143,7 +174,15 @@ TEST_F(RegisterCli, ExitStatuses)
     TRun run = Cli({});
     EXPECT_EQ(run.exitCode, status::kUsage);
     EXPECT_TRUE(run.err.contains("no folder")) << run.err.toStdString();
-    EXPECT_EQ(Cli({Archives(), "--today", "20.07.2020"}).exitCode, status::kUsage);
+    // A date and nothing else.
+    const std::pair<const char*, int> todays[] = {{"2020-07-20", status::kOk},
+                                                  {"20.07.2020", status::kUsage},
+                                                  {"2020-07-20T10:00", status::kUsage},
+                                                  {"2020/07/20", status::kUsage},
+                                                  {"2020-07-20xyz", status::kUsage},
+                                                  {"2020-7-20", status::kUsage}};
+    for (const auto& [today, exitCode] : todays)
+        EXPECT_EQ(Cli({Archives(), "--today", today}).exitCode, exitCode) << today;
 
     // A folder that cannot be read is said, the others still listed.
     run = Cli({Archives(), home_.FilePath("missing"), "--lang", "3"});
@@ -156,4 +195,59 @@ TEST_F(RegisterCli, ExitStatuses)
     run = Cli({Archives(), "--no-cache", "--lang", "3"});
     EXPECT_EQ(run.exitCode, status::kOk);
     EXPECT_TRUE(run.out.contains(QRegularExpression("cut\\.ddd +Unreadable archive: "))) << run.out.toStdString();
+}
+
+TEST_F(RegisterCli, NamesThatAreNotUtf8AreReadAndShown)
+{
+    // Named in Latin-1, as files copied from an older system are: a file
+    // beside the archives, and a folder with an archive in it.
+    const fs::path archives = fs::path(Archives().toStdString());
+    std::ofstream(archives / "bad\xFFname.txt") << "hi";
+    const fs::path latin = archives / "fl\xE9" "et";
+    fs::create_directory(latin);
+    const Bytes card = pellkit::test::MakeCardImage(TCardFields{}.Number("ES00000000000002").LastDownload(kToday - kDay));
+    std::ofstream(latin / "M\xDCLLER.DDD", std::ios::binary)
+        .write(reinterpret_cast<const char*>(card.data()), static_cast<std::streamsize>(card.size()));
+
+    const TRun beside = Cli({Archives(), "--json", "--today", "2020-07-20"});
+    ASSERT_EQ(beside.exitCode, status::kOk) << beside.err.toStdString();
+    const QJsonArray others = QJsonDocument::fromJson(beside.out.toUtf8())["others"].toArray();
+    ASSERT_EQ(others.size(), 3);
+    EXPECT_TRUE(others[0]["path"].toString().endsWith(QString::fromUtf8("/bad\uFFFDname.txt")));
+
+    // The shell hands the folder's name over as the bytes it is.
+    const TRun inLatin = home_.Run({"-c", "exec \"$0\" register \"$1\"/fl*et --json --today 2020-07-20",
+                                    QStringLiteral(PELLKIT_CLI_PATH), Archives()},
+                                   QStringLiteral("/bin/sh"));
+    ASSERT_EQ(inLatin.exitCode, status::kOk) << inLatin.err.toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(inLatin.out.toUtf8()).object();
+    EXPECT_TRUE(doc["folders"][0].toString().endsWith(QString::fromUtf8("/fl\uFFFDet")));
+    ASSERT_EQ(doc["rows"].toArray().size(), 1);
+    EXPECT_EQ(doc["rows"][0]["cardNumber"].toString(), "ES00000000000002");
+    EXPECT_TRUE(doc["rows"][0]["latest"].toString().endsWith(QString::fromUtf8("/fl\uFFFDet/M\uFFFDLLER.DDD")));
+    EXPECT_TRUE(doc["unreadableFolders"].toArray().isEmpty());
+}
+
+TEST_F(RegisterCli, CtrlCStillGivesTheDocument)
+{
+    // Enough archives that the reading is still under way when Ctrl-C comes.
+    for (int i = 0; i < 1500; ++i)
+        Write(QStringLiteral("card%1.ddd").arg(i),
+              pellkit::test::MakeCardImage(TCardFields{}.Number(QStringLiteral("ES%1").arg(i, 14, 10, QLatin1Char('0')).toStdString())));
+    QProcess process;
+    home_.Start(process, {"register", Archives(), "--json", "--no-cache", "--today", "2020-07-20"},
+                QStringLiteral(PELLKIT_CLI_PATH));
+    ASSERT_TRUE(process.waitForStarted());
+    // Ctrl-C once the program catches it.
+    const auto pid = static_cast<pid_t>(process.processId());
+    ASSERT_TRUE(WaitUntilCatching(pid, SIGINT));
+    ::kill(pid, SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+
+    EXPECT_EQ(process.exitCode(), status::kCancelled);
+    const QJsonObject doc = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    EXPECT_EQ(doc["format"].toString(), "pellkit-register");
+    EXPECT_EQ(doc["exitStatus"].toInt(), status::kCancelled);
+    EXPECT_TRUE(doc["cancelled"].toBool());
+    EXPECT_LT(doc["rows"].toArray().size() + doc["others"].toArray().size(), 1504);
 }

@@ -1,4 +1,5 @@
 #include "CertTestKit.h"
+#include "FifoGuard.h"
 #include "Samples.h"
 #include "uCertificates.h"
 
@@ -226,6 +227,17 @@ TEST(Certificates, TestRootKeyComesFromTheKeyFile)
         const TCertificate* ms = SetMemberStateCertificate(store, MsCert(kTestRoot));
         EXPECT_TRUE(ms->Opened());
         EXPECT_EQ(ms->Valid(), c.valid);
+    }
+    std::filesystem::remove(dir / kTestRootKeyFile);
+
+    {
+        // Named like the key file, a FIFO must not stop the program for good.
+        pellkit::test::TFifoGuard fifo(dir / kTestRootKeyFile);
+        ASSERT_TRUE(fifo.Made());
+        TCertificateStore store;
+        EXPECT_FALSE(store.SetTrustedKeyDirectory(dir));
+        fifo.Done();
+        EXPECT_FALSE(fifo.Released()) << "the key file's open waited for a writer";
     }
     std::filesystem::remove_all(dir);
 

@@ -4,6 +4,7 @@
 
 #include "CardImageBuilder.h"
 #include "CertTestKit.h"
+#include "FifoGuard.h"
 #include "VuBlockBuilder.h"
 #include "uRegister.h"
 #include "uRegisterFile.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -378,4 +380,50 @@ TEST_F(Register, HostileFilesAreBoundedAndNeverBreakTheRegister)
     EXPECT_NE(Other(r, "liar.ddd")->reason.find("cut short"), std::string::npos) << Other(r, "liar.ddd")->reason;
     ASSERT_NE(Other(r, "empty.ddd"), nullptr);
     EXPECT_EQ(Other(r, "empty.ddd")->kind, reg::TOtherKind::NotTachograph);
+}
+
+TEST_F(Register, AFileIsOneArchiveWhateverNamesLeadToIt)
+{
+    const fs::path card = Write("card.ddd", Card("ES00000000000001", kToday - kDay));
+    // Sorted before the archive it names.
+    fs::create_symlink(card, Folder() / "0-link.ddd");
+    fs::create_directory_symlink(Folder(), Folder() / "itself");
+    const fs::path elsewhere = Folder().parent_path() / "link-to-archives";
+    fs::create_directory_symlink(Folder(), elsewhere);
+
+    reg::TRegisterOptions options;
+    options.cacheFile = Cache();
+    options.today = kToday;
+    const reg::TRegister r = reg::BuildRegister({Folder(), Folder() / "itself", elsewhere}, options);
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0].archives, 1);
+    EXPECT_EQ(r.rows[0].latest, card);
+    EXPECT_TRUE(r.others.empty());
+    EXPECT_TRUE(r.unreadableFolders.empty());
+}
+
+TEST_F(Register, AFileThatBecomesAFifoDuringTheScanIsNamedNotWaitedOn)
+{
+    Write("card.ddd", Card("ES00000000000001", kToday - kDay));
+    const fs::path swapped = Write("swapped.ddd", Card("ES00000000000002", kToday - kDay));
+    std::optional<pellkit::test::TFifoGuard> fifo;
+    reg::TRegisterOptions options;
+    options.cacheFile = Cache();
+    options.today = kToday;
+    // Called once the folder is listed, before any file is read.
+    options.progress = [&](std::size_t done, std::size_t) {
+        if (done == 0 && !fifo) {
+            fs::remove(swapped);
+            fifo.emplace(swapped);
+        }
+    };
+    const reg::TRegister r = reg::BuildRegister({Folder()}, options);
+    ASSERT_TRUE(fifo && fifo->Made());
+    fifo->Done();
+    EXPECT_FALSE(fifo->Released()) << "the register waited for a writer on the FIFO";
+    EXPECT_EQ(r.rows.size(), 1u);
+    const reg::TRegisterOther* other = Other(r, "swapped.ddd");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->kind, reg::TOtherKind::Unreadable);
+    EXPECT_NE(other->reason.find("not a regular file"), std::string::npos) << other->reason;
 }

@@ -12,6 +12,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <filesystem>
+#include <system_error>
+
 namespace pellkit::test {
 
 struct TCliRun {
@@ -24,6 +27,14 @@ struct TCliRun {
 class TCliHome {
 public:
     TCliHome() { QDir(root_.path()).mkpath(QStringLiteral("config/Morvane")); }
+    // Qt cannot remove names that are not UTF-8; the system's own calls can.
+    ~TCliHome()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(root_.path().toStdString(), ec);
+    }
+    TCliHome(const TCliHome&) = delete;
+    TCliHome& operator=(const TCliHome&) = delete;
 
     QString Path() const { return root_.path(); }
     QString FilePath(const QString& name) const { return root_.filePath(name); }
@@ -35,17 +46,24 @@ public:
         return file.open(QIODevice::WriteOnly) && file.write(("[Vexa]\n" + vexaLines).toUtf8()) >= 0;
     }
 
-    TCliRun Run(const QStringList& args, const QString& program = QStringLiteral(PELLKIT_CLI_PATH)) const
+    // Starts the program in this home; standard input is input.
+    void Start(QProcess& process, const QStringList& args,
+               const QString& program = QStringLiteral(PELLKIT_CLI_PATH)) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), root_.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("LC_ALL"), locale);
-        QProcess process;
         process.setProcessEnvironment(env);
         process.start(program, args);
         process.write(input);
         process.closeWriteChannel();
+    }
+
+    TCliRun Run(const QStringList& args, const QString& program = QStringLiteral(PELLKIT_CLI_PATH)) const
+    {
+        QProcess process;
+        Start(process, args, program);
         process.waitForFinished(-1);
         TCliRun run;
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

@@ -13,6 +13,7 @@
 #include "uTranslation.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -20,6 +21,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace pellkit::test;
 
@@ -56,6 +60,13 @@ protected:
         Write(dir.filePath(QStringLiteral("truck.ddd")),
               MakeOverviewResponse(0x0D, "AB 123 CD", "WDB9634031L123456", kToday - 10 * kDays));
         Write(dir.filePath(QStringLiteral("notes.txt")), Bytes{'n', 'o', 't', 'e', 's'});
+    }
+
+    // Qt cannot remove names that are not UTF-8; the system's own calls can.
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir.path().toStdString(), ec);
     }
 
     void Prepare(TFormRegister& form)
@@ -148,6 +159,32 @@ TEST_F(RegisterWindow, ReadsOnItsWorkerSortsAndMarksWhatIsDue)
     EXPECT_TRUE(opened->FilePath().endsWith(QStringLiteral("soon.bin")));
     EXPECT_TRUE(opened->lbIdentity->text().contains(QStringLiteral("ES00000000000002")));
     delete opened;
+}
+
+TEST_F(RegisterWindow, NamesThatAreNotUtf8AreListedAndOpened)
+{
+    // Named in Latin-1, as files copied from an older system are.
+    const std::filesystem::path folder(dir.path().toStdString());
+    std::ofstream(folder / "bad\xFFname.txt") << "hi";
+    const Bytes card = Card("ES00000000000004", "MULLER", kToday - kDays);
+    std::ofstream(folder / "M\xDCLLER.ddd", std::ios::binary)
+        .write(reinterpret_cast<const char*>(card.data()), static_cast<std::streamsize>(card.size()));
+
+    TFormRegister form;
+    Prepare(form);
+    form.Refresh();
+    ASSERT_TRUE(WaitFor([&] { return !form.Loading(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(form.model->rowCount(), 5);
+    QStringList others;
+    for (int i = 0; i < form.lvOthers->topLevelItemCount(); ++i)
+        others << QFileInfo(form.lvOthers->topLevelItem(i)->text(0)).fileName();
+    EXPECT_EQ(others, (QStringList{QString::fromUtf8("bad\uFFFDname.txt"), QStringLiteral("notes.txt")}));
+
+    TFormViewer* viewer = form.OpenRow(RowOf(form, QStringLiteral("MULLER, A")));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->lbIdentity->text().contains(QStringLiteral("ES00000000000004")));
+    EXPECT_TRUE(viewer->windowTitle().contains(QString::fromUtf8("M\uFFFDLLER.ddd")));
+    delete viewer;
 }
 
 TEST_F(RegisterWindow, ClosingStopsTheReadingAndTheLanguageFollows)

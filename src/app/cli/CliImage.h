@@ -1,9 +1,10 @@
 #pragma once
 // Reading a file handed to inspect or verify, and telling what it holds.
 
+#include "uFileRead.h"
 #include "uImageKind.h"
+#include "uPathQt.h"
 
-#include <QFile>
 #include <QJsonObject>
 #include <QString>
 #include <QTextStream>
@@ -13,31 +14,31 @@
 #include <vector>
 
 // Downloads are some hundred kilobytes; anything far larger is not one.
-inline constexpr qint64 kMaxImageFileSize = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxImageFileSize = 64 * 1024 * 1024;
 
-// The file's bytes ("-": standard input), or none with error set to a
-// sentence for the user.
+// The file's bytes ("-": standard input, read to its end), or none with
+// error set to a sentence for the user. path keeps the name's bytes
+// (PathOfQString).
 inline std::optional<std::vector<std::uint8_t>> ReadImageFile(const QString& path, QString& error)
 {
     const bool standardInput = path == QLatin1String("-");
-    QFile file(standardInput ? QString() : path);
-    const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
-    if (!opened) {
-        error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+    TFileContent content = standardInput
+                               ? ReadStandardInput(kMaxImageFileSize)
+                               : ReadWholeFile(PathOfQString(path), kMaxImageFileSize, TOpenRule::AnyReadable);
+    const QString shown = standardInput ? QStringLiteral("standard input") : ShownPath(path);
+    const QString reason = QString::fromStdString(content.Reason());
+    switch (content.failure) {
+    case TReadFailure::None: return std::move(content.bytes);
+    case TReadFailure::TooLarge:
+        error = QStringLiteral("%1 is too large to be a tachograph download").arg(shown);
         return std::nullopt;
+    case TReadFailure::CannotOpen:
+    case TReadFailure::IsFolder:
+    case TReadFailure::NotRegular: error = QStringLiteral("cannot open %1: %2").arg(shown, reason); return std::nullopt;
+    case TReadFailure::CannotRead: break;
     }
-    // A pipe has no size: read one byte past the limit to know.
-    const QByteArray data = file.read(kMaxImageFileSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("cannot read %1: %2").arg(standardInput ? QStringLiteral("standard input") : path,
-                                                         file.errorString());
-        return std::nullopt;
-    }
-    if (data.size() > kMaxImageFileSize) {
-        error = QStringLiteral("%1 is too large to be a tachograph download").arg(path);
-        return std::nullopt;
-    }
-    return std::vector<std::uint8_t>(data.begin(), data.end());
+    error = QStringLiteral("cannot read %1: %2").arg(shown, reason);
+    return std::nullopt;
 }
 
 // ReadImageFile, its failure told on stderr as "pellkit-cli COMMAND: ...".
@@ -56,18 +57,19 @@ inline QJsonObject UnreadableFileEntry(const QString& command, const QString& pa
                                        int exitStatus)
 {
     QTextStream(stderr) << "pellkit-cli " << command << ": " << error << '\n';
-    return QJsonObject{{"path", path}, {"exitStatus", exitStatus}, {"error", QJsonObject{{"text", error}}}};
+    return QJsonObject{{"path", ShownPath(path)}, {"exitStatus", exitStatus}, {"error", QJsonObject{{"text", error}}}};
 }
 
 inline QString NotAnImageMessage(const QString& path)
 {
     return QStringLiteral("%1 is neither a driver card image nor a VU download (no card file header, no 76 01 overview)")
-        .arg(path);
+        .arg(ShownPath(path));
 }
 
 // Why the file is not generation-1 data this program reads; empty when it is.
-inline QString ImageProblem(const QString& path, const TImage& image)
+inline QString ImageProblem(const QString& file, const TImage& image)
 {
+    const QString path = ShownPath(file);
     switch (image.kind) {
     case TImageKind::Unknown: return NotAnImageMessage(path);
     case TImageKind::VuGeneration2:

@@ -4,6 +4,7 @@
 #include "CliCommon.h"
 
 #include "uCommitTexts.h"
+#include "uPathText.h"
 #include "uQtSerialPort.h"
 #include "uTranslation.h"
 
@@ -68,6 +69,26 @@ void HintPortAccess()
     QTextStream(stderr) << "hint: " << text << '\n';
 }
 
+// The arguments after the program's name. A file name need not be UTF-8:
+// each keeps its bytes (PathOfQString gives them back), where Qt's own list
+// has U+FFFD in their place.
+QStringList Arguments(int argc, char** argv)
+{
+#ifdef Q_OS_WIN
+    // From the wide command line: UTF-16 like the names themselves.
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    return args;
+#else
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromStdU16String(DecodeNameBytes(argv[i]));
+    return args;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,8 +98,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName("Pellkit");
     QCoreApplication::setApplicationVersion(PELLKIT_VERSION);
 
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
+    QStringList args = Arguments(argc, argv);
     if (args.isEmpty()) {
         PrintUsage(stderr, false);
         return kExitUsage;

@@ -6,6 +6,7 @@
 #include "uCommitTexts.h"
 #include "uContainer.h"
 #include "uMessageCodes.h"
+#include "uPathQt.h"
 #include "uTranslation.h"
 
 #include <QTextStream>
@@ -85,9 +86,11 @@ void TCliReporter::StatusLine(const QString&) {}
 
 void TCliReporter::ArchiveStored(const TArchiveReport& report)
 {
+    // An archive found under a name that is not UTF-8 is named for people.
+    const QString fileName = ShownPath(report.fileName);
     if (json_) {
         QJsonObject archive{{"name", report.name}, {"outcome", ArchiveOutcomeName(report.outcome)}};
-        archive.insert("fileName", report.fileName.isEmpty() ? QJsonValue() : QJsonValue(report.fileName));
+        archive.insert("fileName", fileName.isEmpty() ? QJsonValue() : QJsonValue(fileName));
         archive.insert("bytes", report.outcome == TArchiveOutcome::Failed ? QJsonValue() : QJsonValue(report.bytes));
         archives_.append(archive);
         return;
@@ -96,13 +99,13 @@ void TCliReporter::ArchiveStored(const TArchiveReport& report)
     QTextStream out(stdout);
     switch (report.outcome) {
     case TArchiveOutcome::Written:
-        out << QStringLiteral("wrote %1 (%2 bytes)").arg(report.fileName).arg(report.bytes) << '\n';
+        out << QStringLiteral("wrote %1 (%2 bytes)").arg(fileName).arg(report.bytes) << '\n';
         break;
     case TArchiveOutcome::SkippedIdentical:
-        out << QStringLiteral("already archived as %1").arg(report.fileName) << '\n';
+        out << QStringLiteral("already archived as %1").arg(fileName) << '\n';
         break;
     case TArchiveOutcome::WrittenUnderOtherName:
-        out << QStringLiteral("wrote %1 (name taken)").arg(report.fileName) << '\n';
+        out << QStringLiteral("wrote %1 (name taken)").arg(fileName) << '\n';
         break;
     case TArchiveOutcome::Failed: // the message box has said it
         break;

@@ -1,6 +1,7 @@
 #include "CliVerification.h"
 
 #include "uCertificates.h"
+#include "uPathQt.h"
 #include "uViewText.h"
 
 #include <QCoreApplication>
@@ -103,7 +104,7 @@ void LoadTrustedKeys(const QCommandLineParser& parser, TCertificateStore& store)
 {
     const QString option = QStringLiteral("keys");
     const QString keys = parser.isSet(option) ? parser.value(option) : QCoreApplication::applicationDirPath();
-    store.SetTrustedKeyDirectory(std::filesystem::path(keys.toStdU16String()));
+    store.SetTrustedKeyDirectory(PathOfQString(keys));
 }
 
 TVerification VerifyImage(const std::vector<std::uint8_t>& bytes, const TImage& image, TCertificateStore& store)

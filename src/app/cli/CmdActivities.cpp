@@ -7,6 +7,7 @@
 
 #include "uActivityView.h"
 #include "uCard1BFile.h"
+#include "uPathQt.h"
 #include "uTachy1BDownload.h"
 #include "uViewText.h"
 
@@ -67,6 +68,7 @@ bool WriteFile(TSpanWriter& writer, const QString& path, QTextStream& err)
     auto input = ReadImageInput(QStringLiteral("activities"), path);
     if (!input)
         return false;
+    const QString shown = ShownPath(path);
     TMemoryStream stream = TMemoryStream::Borrow(input->bytes);
     if (input->image.kind == TImageKind::DriverCard) {
         stream.SetPosition(input->image.start);
@@ -74,12 +76,12 @@ bool WriteFile(TSpanWriter& writer, const QString& path, QTextStream& err)
         try {
             card.LoadImage(stream);
         } catch (const std::exception& e) {
-            err << "pellkit-cli activities: " << path << ": cannot read the card image: " << e.what() << '\n';
+            err << "pellkit-cli activities: " << shown << ": cannot read the card image: " << e.what() << '\n';
             return false;
         }
         for (const TCardActivityDay& day : CardActivityDays(card))
             for (const TActivitySpan& span : day.spans)
-                writer.Span(path, "card", day.date, span);
+                writer.Span(shown, "card", day.date, span);
         return true;
     }
     TVuDownload download;
@@ -87,9 +89,9 @@ bool WriteFile(TSpanWriter& writer, const QString& path, QTextStream& err)
     for (const TVuActivityDay& day : VuActivityDays(download))
         for (const TSlotActivity& slot : day.perSlot)
             for (const TActivitySpan& span : slot.spans)
-                writer.Span(path, "vu", day.date, span);
+                writer.Span(shown, "vu", day.date, span);
     if (const auto& stop = download.Stop()) {
-        err << "pellkit-cli activities: " << path << ": " << QString::fromStdString(DescribeStop(*stop)) << '\n';
+        err << "pellkit-cli activities: " << shown << ": " << QString::fromStdString(DescribeStop(*stop)) << '\n';
         return false;
     }
     return true;
@@ -124,7 +126,7 @@ int RunActivities(const QStringList& args)
     bool ok = true;
     for (const QString& path : paths) {
         if (!csv && paths.size() > 1)
-            out << path << ":\n";
+            out << ShownPath(path) << ":\n";
         out.flush();
         ok = WriteFile(writer, path, err) && ok;
         out.flush();

@@ -14,6 +14,7 @@
 #include "uCommitTexts.h"
 #include "uLocalization.h"
 #include "uMessageCodes.h"
+#include "uPathQt.h"
 #include "uSpool.h"
 #include "uTranslation.h"
 
@@ -75,7 +76,7 @@ int RunDownload(const QStringList& args)
 
     const bool json = JsonRequested(parser);
     QJsonObject document{{"format", "pellkit-download"}, {"version", 1}, {"port", portName},
-                         {"destination", options->destination}};
+                         {"destination", ShownPath(options->destination)}};
     const auto finish = [&](int status) {
         if (json) {
             document.insert("exitStatus", status);

@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QTextStream>
 
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -103,7 +104,7 @@ int InspectOverview(QTextStream& out, const std::vector<std::uint8_t>& bytes, st
 // One file of the JSON document; ok turns false when it is not wholly read.
 QJsonObject FileJson(const QString& path, const QCommandLineParser& parser, bool& ok)
 {
-    QJsonObject file{{"path", path}};
+    QJsonObject file{{"path", ShownPath(path)}};
     const auto fail = [&](const char* kind, const QString& error) {
         file.insert("kind", kind);
         file.insert("error", error);
@@ -158,14 +159,36 @@ QJsonObject FileJson(const QString& path, const QCommandLineParser& parser, bool
     return file;
 }
 
+// The document as QJsonDocument indents it, written file by file: a
+// thousand cards must not be held in memory at once.
 int InspectJson(const QStringList& paths, const QCommandLineParser& parser)
 {
+    const auto write = [](const QByteArray& text) {
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+    };
     bool ok = true;
-    QJsonArray files;
-    for (const QString& path : paths)
-        files.append(FileJson(path, parser, ok));
-    const QJsonObject document{{"format", "pellkit-inspect"}, {"version", 1}, {"files", files}};
-    QTextStream(stdout) << QJsonDocument(document).toJson(QJsonDocument::Indented);
+    write("{\n    \"files\": [\n");
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QByteArray file = QJsonDocument(FileJson(paths.at(i), parser, ok)).toJson(QJsonDocument::Indented);
+        // Two levels deeper than a document of its own.
+        QByteArray nested;
+        nested.reserve(file.size() + file.count('\n') * 8 + 2);
+        qsizetype start = 0;
+        while (start < file.size()) {
+            qsizetype end = file.indexOf('\n', start);
+            if (end < 0)
+                end = file.size();
+            nested += "        ";
+            nested += QByteArrayView(file).sliced(start, end - start);
+            start = end + 1;
+            if (start < file.size())
+                nested += '\n';
+        }
+        nested += i + 1 < paths.size() ? ",\n" : "\n";
+        write(nested);
+        std::fflush(stdout);
+    }
+    write("    ],\n    \"format\": \"pellkit-inspect\",\n    \"version\": 1\n}\n");
     return ok ? kExitOk : kExitData;
 }
 
@@ -188,7 +211,7 @@ int InspectFile(const QString& command, const QString& path, bool identity)
         QTextStream(stdout) << text;
         return status == kExitOk ? kExitOk : kExitData;
     } catch (const std::exception& e) {
-        QTextStream(stderr) << "pellkit-cli " << command << ": " << path << ": cannot read the "
+        QTextStream(stderr) << "pellkit-cli " << command << ": " << ShownPath(path) << ": cannot read the "
                             << (image.kind == TImageKind::DriverCard ? "card image" : "VU overview") << ": "
                             << e.what() << '\n';
         return kExitData;
@@ -226,7 +249,7 @@ int RunInspect(const QStringList& args)
     int status = kExitOk;
     for (const QString& path : paths) {
         if (paths.size() > 1)
-            QTextStream(stdout) << path << ":\n";
+            QTextStream(stdout) << ShownPath(path) << ":\n";
         status = WorseExit(status, InspectFile(args.first(), path, parser.isSet(identityOption)));
     }
     return status;

@@ -8,6 +8,7 @@
 #include "CliVerification.h"
 
 #include "uMessageCodes.h"
+#include "uPathQt.h"
 #include "uRegister.h"
 #include "uRegisterTexts.h"
 #include "uTranslation.h"
@@ -30,7 +31,6 @@
 namespace {
 
 QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-QString PathText(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
 
 // ---- the table ------------------------------------------------------------------
 
@@ -90,7 +90,7 @@ void PrintRegister(QTextStream& out, const reg::TRegister& r, const QStringList&
     out << '\n' << MessageText(msg::RegisterOthersTitle) << '\n';
     std::vector<QStringList> table{{MessageText(msg::RegisterColumnFile), MessageText(msg::RegisterColumnReason)}};
     for (const reg::TRegisterOther& other : r.others)
-        table.push_back({PathText(other.path), reg::OtherText(other)});
+        table.push_back({ShownPath(other.path), reg::OtherText(other)});
     PrintTable(out, table);
 }
 
@@ -131,7 +131,7 @@ QJsonObject RowJson(const reg::TRegisterRow& row)
                   {"due", DueName(row.due)},
                   {"verdict", views::VerdictName(row.verdict)},
                   {"archives", row.archives},
-                  {"latest", PathText(row.latest)}};
+                  {"latest", ShownPath(row.latest)}};
     if (card) {
         o.insert("cardNumber", Text(row.cardNumber));
         o.insert("holder", Text(row.holder));
@@ -150,20 +150,21 @@ QJsonObject RegisterJson(const reg::TRegister& r, const QStringList& folders, st
         rows.append(RowJson(row));
     QJsonArray others;
     for (const auto& other : r.others)
-        others.append(QJsonObject{{"path", PathText(other.path)},
+        others.append(QJsonObject{{"path", ShownPath(other.path)},
                                   {"kind", OtherName(other.kind)},
                                   {"reason", TextJson(other.reason)}});
     QJsonArray unreadable;
     for (const auto& folder : r.unreadableFolders)
-        unreadable.append(QJsonObject{{"folder", PathText(folder.folder)}, {"reason", Text(folder.reason)}});
+        unreadable.append(QJsonObject{{"folder", ShownPath(folder.folder)}, {"reason", Text(folder.reason)}});
     return QJsonObject{{"format", "pellkit-register"},
-                                     {"version", 1},
-                                     {"exitStatus", exitStatus},
-                                     {"today", Text(views::IsoDate(today))},
-                                     {"folders", QJsonArray::fromStringList(folders)},
-                                     {"rows", rows},
-                                     {"others", others},
-                                     {"unreadableFolders", unreadable}};
+                       {"version", 1},
+                       {"exitStatus", exitStatus},
+                       {"cancelled", r.cancelled},
+                       {"today", Text(views::IsoDate(today))},
+                       {"folders", QJsonArray::fromStringList(folders)},
+                       {"rows", rows},
+                       {"others", others},
+                       {"unreadableFolders", unreadable}};
 }
 
 // ---- progress ------------------------------------------------------------------
@@ -233,7 +234,8 @@ int RunRegister(const QStringList& args)
 
     reg::TRegisterOptions options;
     if (parser.isSet(QStringLiteral("today"))) {
-        const QDate date = QDate::fromString(parser.value(QStringLiteral("today")), Qt::ISODate);
+        // A date and nothing else: Qt's ISO reading would take "2020-07-20T08:00" and "2020/07/20" too.
+        const QDate date = QDate::fromString(parser.value(QStringLiteral("today")), QStringLiteral("yyyy-MM-dd"));
         if (!date.isValid() || date.year() < 1970 || date.year() > 2105)
             return UsageError(command, QStringLiteral("--today takes a date YYYY-MM-DD"));
         options.today = static_cast<std::uint32_t>(QDateTime(date, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch());
@@ -244,7 +246,7 @@ int RunRegister(const QStringList& args)
         options.cacheFile = reg::DefaultRegisterCache();
     const QString keys = parser.isSet(QStringLiteral("keys")) ? parser.value(QStringLiteral("keys"))
                                                               : QCoreApplication::applicationDirPath();
-    options.trustedKeys = std::filesystem::path(keys.toStdU16String());
+    options.trustedKeys = PathOfQString(keys);
 
     InstallInterruptHandler();
     std::atomic<bool> cancel{false};
@@ -257,26 +259,32 @@ int RunRegister(const QStringList& args)
     };
 
     std::vector<std::filesystem::path> paths;
-    for (const QString& folder : folders)
-        paths.emplace_back(folder.toStdU16String());
+    QStringList shownFolders;
+    for (const QString& folder : folders) {
+        paths.push_back(PathOfQString(folder));
+        shownFolders << ShownPath(folder);
+    }
     const reg::TRegister result = reg::BuildRegister(paths, options);
     progress.Finish();
     if (result.cancelled) {
         QTextStream(stderr) << "pellkit-cli " << command << ": " << MessageText(msg::RegisterCancelled) << '\n';
+        // A script asked for a document: what was read before the cancel.
+        if (JsonRequested(parser))
+            PrintJson(RegisterJson(result, shownFolders, options.today, kExitCancelled));
         return kExitCancelled;
     }
 
     QTextStream err(stderr);
     for (const auto& folder : result.unreadableFolders)
         err << "pellkit-cli " << command << ": "
-            << MessageText(msg::RegisterFolderUnreadable).arg(PathText(folder.folder), Text(folder.reason)) << '\n';
+            << MessageText(msg::RegisterFolderUnreadable).arg(ShownPath(folder.folder), Text(folder.reason)) << '\n';
 
     const int status = result.unreadableFolders.empty() ? kExitOk : kExitStorage;
     if (JsonRequested(parser)) {
-        PrintJson(RegisterJson(result, folders, options.today, status));
+        PrintJson(RegisterJson(result, shownFolders, options.today, status));
     } else {
         QTextStream out(stdout);
-        PrintRegister(out, result, folders);
+        PrintRegister(out, result, shownFolders);
     }
     return status;
 }

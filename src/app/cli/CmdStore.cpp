@@ -32,13 +32,13 @@ int StoreFile(const QString& command, const QString& file, const TStoreOptions& 
     TDownloadOutcome outcome;
     outcome.result = 0;
     outcome.data = std::make_unique<TMemoryStream>(std::move(*bytes));
-    outcome.sourceFile = file == QLatin1String("-") ? QStringLiteral("standard input") : file;
+    outcome.sourceFile = file == QLatin1String("-") ? QStringLiteral("standard input") : ShownPath(file);
     if (IsSpoolFile(file))
         outcome.spoolFile = file;
     TCliReporter reporter(json);
     const TCommitSummary summary = CommitDownload(outcome, CommitOptions(options), reporter);
     const int status = CommitExitStatus(summary);
-    QJsonObject entry{{"path", file}};
+    QJsonObject entry{{"path", ShownPath(file)}};
     reporter.AddJson(entry, summary, status);
     files.append(entry);
     return status;
@@ -74,7 +74,7 @@ int RunStore(const QStringList& args)
         if (json)
             PrintJson(QJsonObject{{"format", "pellkit-store"},
                                   {"version", 1},
-                                  {"destination", options->destination},
+                                  {"destination", ShownPath(options->destination)},
                                   {"exitStatus", kExitStorage},
                                   {"error", QJsonObject{{"text", QStringLiteral("the destination cannot be written")}}},
                                   {"files", QJsonArray()}});
@@ -87,7 +87,7 @@ int RunStore(const QStringList& args)
     if (json)
         PrintJson(QJsonObject{{"format", "pellkit-store"},
                               {"version", 1},
-                              {"destination", options->destination},
+                              {"destination", ShownPath(options->destination)},
                               {"exitStatus", status},
                               {"error", QJsonValue()},
                               {"files", files}});

@@ -45,9 +45,9 @@ int ValidateFile(const QString& command, const QString& path, bool json, bool na
         files.append(entry);
         return kExitData;
     }
-    QJsonObject entry{{"path", path}};
+    QJsonObject entry{{"path", ShownPath(path)}};
     if (named && !json)
-        QTextStream(stdout) << path << ":\n";
+        QTextStream(stdout) << ShownPath(path) << ":\n";
     TMemoryStream stream(std::move(*bytes));
     int result = 0;
     QString detail;
@@ -60,7 +60,7 @@ int ValidateFile(const QString& command, const QString& path, bool json, bool na
     }
     const int status = result == 0 ? kExitOk : kExitData;
     if (result != 0) {
-        PrintError(kResultBadDataFile, named ? (detail.isEmpty() ? path : path + QStringLiteral(": ") + detail) : detail);
+        PrintError(kResultBadDataFile, named ? (detail.isEmpty() ? ShownPath(path) : ShownPath(path) + QStringLiteral(": ") + detail) : detail);
         entry.insert("error", ResultJson(kResultBadDataFile, detail));
     }
     entry.insert("valid", result == 0);

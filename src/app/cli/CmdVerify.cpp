@@ -8,6 +8,7 @@
 #include "CliVerification.h"
 
 #include "uCertificates.h"
+#include "uPathQt.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
@@ -33,7 +34,7 @@ int RunVerify(const QStringList& args)
     int status = kExitOk;
     for (const QString& path : paths) {
         if (paths.size() > 1)
-            out << path << ":\n" << Qt::flush;
+            out << ShownPath(path) << ":\n" << Qt::flush;
         auto input = ReadImageInput(args.first(), path);
         if (!input) {
             status = kExitData;
