@@ -203,7 +203,7 @@ struct TVuTechnicalView {
 };
 
 // The vehicle's position when its accumulated driving reached a multiple of three hours.
-struct TGnssAccumulatedDrivingView {
+struct TVuGnssAccumulatedDrivingView {
     std::uint32_t time = 0;
     std::optional<TCardNumberView> driverCard;   // in the driver slot
     std::optional<TCardNumberView> coDriverCard; // in the co-driver slot
@@ -211,7 +211,7 @@ struct TGnssAccumulatedDrivingView {
     std::uint32_t odometerKm = 0;
 };
 
-struct TBorderCrossingView {
+struct TVuBorderCrossingView {
     std::optional<TCardNumberView> driverCard;
     std::optional<TCardNumberView> coDriverCard;
     std::uint8_t countryLeft = 0; // NationNumeric; FFh the rest of the world
@@ -222,7 +222,7 @@ struct TBorderCrossingView {
     std::uint32_t odometerKm = 0;
 };
 
-struct TLoadUnloadView {
+struct TVuLoadUnloadView {
     std::uint32_t time = 0;
     std::uint8_t operation = 0; // OperationType: 1 load, 2 unload, 3 both at once
     std::optional<TCardNumberView> driverCard;
@@ -276,9 +276,9 @@ struct TVuView {
     std::optional<TVuTechnicalView> technical;
 
     // Smart tachographs.
-    std::vector<TGnssAccumulatedDrivingView> gnssAccumulatedDriving;
-    std::vector<TBorderCrossingView> borderCrossings;
-    std::vector<TLoadUnloadView> loadUnloadOperations;
+    std::vector<TVuGnssAccumulatedDrivingView> gnssAccumulatedDriving;
+    std::vector<TVuBorderCrossingView> borderCrossings;
+    std::vector<TVuLoadUnloadView> loadUnloadOperations;
     std::vector<TVuIncidentView> powerSupplyInterruptions;
 
     std::vector<TVuBlockView> blocks;
