@@ -202,6 +202,8 @@ const char* ProblemName(TVerificationProblem::TKind kind)
     switch (kind) {
     case TVerificationProblem::TKind::ForeignLayout: return "foreign layout";
     case TVerificationProblem::TKind::Unreadable: return "unreadable";
+    case TVerificationProblem::TKind::Incomplete: return "incomplete";
+    case TVerificationProblem::TKind::ExtraData: return "extra data";
     case TVerificationProblem::TKind::NoSignedPart: break;
     }
     return "nothing signed";
