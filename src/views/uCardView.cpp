@@ -138,6 +138,7 @@ TCardView ViewCard(const T1BDriverCard& card)
     }
 
     view.activities = CardActivityDays(card);
+    view.completeness = CardCompleteness(card);
     return view;
 }
 

@@ -8,6 +8,7 @@
 // and run from the oldest entry to the newest.
 
 #include "uActivityView.h"
+#include "uCardCompleteness.h"
 #include "uRecordView.h"
 
 #include <cstdint>
@@ -99,6 +100,8 @@ struct TCardView {
     std::vector<TSpecificConditionView> specificConditions;
     std::optional<TCurrentUseView> currentUse;
     std::vector<TCardActivityDay> activities;
+    // What of the files every download holds is missing or cut short.
+    TCardCompleteness completeness;
 };
 
 TCardView ViewCard(const T1BDriverCard& card);

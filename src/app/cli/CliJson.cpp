@@ -228,6 +228,27 @@ QJsonObject SpanJson(const TActivitySpan& span)
             {"manualEntry", span.manualEntry}};
 }
 
+namespace {
+
+QJsonObject Gap(const TCardFileGap& g)
+{
+    const bool cut = g.kind == TCardFileGap::TKind::CutShort;
+    const char* gap = "missing";
+    switch (g.kind) {
+    case TCardFileGap::TKind::Missing: break;
+    case TCardFileGap::TKind::NoDataBlock: gap = "no data block"; break;
+    case TCardFileGap::TKind::SignatureMissing: gap = "signature missing"; break;
+    case TCardFileGap::TKind::CutShort: gap = g.signature ? "signature cut short" : "cut short"; break;
+    }
+    return {{"file", Text(g.file)},
+            {"fid", Hex(g.fid, 4) + QLatin1Char('h')},
+            {"gap", gap},
+            {"announced", cut ? QJsonValue(static_cast<qint64>(g.announced)) : QJsonValue()},
+            {"present", cut ? QJsonValue(static_cast<qint64>(g.present)) : QJsonValue()}};
+}
+
+} // namespace
+
 QJsonObject CardJson(const TCardView& c)
 {
     QJsonValue identification;
@@ -291,6 +312,7 @@ QJsonObject CardJson(const TCardView& c)
                                                     {"totals", Totals(d.totals)},
                                                     {"spans", Spans(d.spans)}};
                              })},
+        {"incomplete", Array(c.completeness.gaps, Gap)},
     };
 }
 
