@@ -82,10 +82,11 @@ std::vector<std::string> Columns(sqlite3* db, const std::string& table)
     return names;
 }
 
+// The columns in the order Prepare makes them.
 const std::vector<std::string> kMetaColumns{"key", "value"};
-const std::vector<std::string> kFileColumns{"path",         "folder", "size",        "mtime",   "kind",
-                                            "reason",       "card_number", "holder", "nation",  "nation_code",
-                                            "card_expiry",  "registration", "vin",   "last_download", "verdict"};
+const std::vector<std::string> kFileColumns{
+    "path",   "folder",      "size",        "mtime",        "kind", "reason",        "card_number", "holder",
+    "nation", "nation_code", "card_expiry", "registration", "vin",  "last_download", "verdict"};
 
 // A table of the name that another program or schema made: dropped, so that ours can be made.
 bool DropForeign(sqlite3* db, const std::string& table, const std::vector<std::string>& columns)
