@@ -2,6 +2,7 @@
 
 #include "u1bUtils.h"
 #include "uCard1BFile.h"
+#include "uCardCompleteness.h"
 #include "uMessageCodes.h"
 #include "uTachy1BStruct.h"
 #include "uTranslation.h"
@@ -14,7 +15,9 @@ namespace {
 QString Decimal(std::uint32_t value) { return QString::number(value); }
 
 // Reads the image a part holds, if it holds one; throws what the reader throws.
-void LoadPartImage(const TContainerPart& part)
+// A card image that lacks files every card download holds is named in
+// incomplete, when given.
+void LoadPartImage(const TContainerPart& part, QString* incomplete = nullptr)
 {
     if (part.tag == container::kOverviewPart) {
         TMemoryStream stream = TMemoryStream::Borrow(part.bytes);
@@ -26,6 +29,12 @@ void LoadPartImage(const TContainerPart& part)
         stream.SetPosition(part.tag == container::kCardViaVuPart ? 2 : 0);
         T1BDriverCard card;
         card.LoadImage(stream);
+        if (const TCardCompleteness completeness = CardCompleteness(card); incomplete && !completeness.Complete()) {
+            const std::string number = card.CardNumberText();
+            *incomplete = QStringLiteral("driver card %1 is incomplete: %2")
+                              .arg(number.empty() ? QStringLiteral("without a card number") : QString::fromLatin1(number),
+                                   QString::fromStdString(completeness.Text()));
+        }
     }
 }
 
@@ -47,7 +56,11 @@ TEntryCheck ValidateEntry(IDebugLog& log, const TContainerEntry& entry, std::siz
             return {};
         }
         try {
-            LoadPartImage(part);
+            // Named, not failed: the data file is kept whole either way.
+            QString incomplete;
+            LoadPartImage(part, &incomplete);
+            if (!incomplete.isEmpty())
+                log.DebugLog(incomplete);
         } catch (const std::exception& e) {
             log.DebugLog(QString::fromUtf8(e.what()));
             const std::size_t after = part.offset + part.length;
@@ -58,7 +71,7 @@ TEntryCheck ValidateEntry(IDebugLog& log, const TContainerEntry& entry, std::siz
     }
     switch (entry.stop) {
     case TSplitStop::BadPartTag:
-        log.DebugLog(MessageText(msg::PartTagInvalid));
+        log.DebugLog(MessageTextIn(log.Language(), msg::PartTagInvalid));
         return {};
     case TSplitStop::EntryPastEnd:
         log.DebugLog(QString::fromStdString(
@@ -123,7 +136,7 @@ int ValidateContainer(IDebugLog& log, TMemoryStream& stream)
     const std::span<const std::uint8_t> data = stream.Bytes();
     TContainerSplit split = SplitContainer(data);
     if (split.stop == TSplitStop::NoDataFileTag) {
-        log.DebugLog(MessageText(msg::NoF0Tag));
+        log.DebugLog(MessageTextIn(log.Language(), msg::NoF0Tag));
         return -1;
     }
     log.DebugLog(QStringLiteral("F0 : ") + Decimal(split.declaredLength));
@@ -131,7 +144,7 @@ int ValidateContainer(IDebugLog& log, TMemoryStream& stream)
 
     int result = 0;
     // Looked up once: a data file may hold thousands of entries.
-    const QString entryText = MessageText(msg::LogEntry);
+    const QString entryText = MessageTextIn(log.Language(), msg::LogEntry);
     // Every restart begins further on in the data, so the walk ends.
     while (true) {
         std::optional<std::size_t> resumeAt;
@@ -150,7 +163,7 @@ int ValidateContainer(IDebugLog& log, TMemoryStream& stream)
             continue;
         }
         if (split.stop == TSplitStop::NoEntryTag) {
-            log.DebugLog(MessageText(msg::NoF1Tag));
+            log.DebugLog(MessageTextIn(log.Language(), msg::NoF1Tag));
             result = -1;
         }
         // Every entry may be sound and the file still not the one declared.

@@ -4,6 +4,7 @@
 // image and VU overview in it is read in full.
 
 #include "uContainerSplit.h"
+#include "uLocalization.h"
 #include "uMemoryStream.h"
 
 #include <QString>
@@ -16,6 +17,8 @@ class IDebugLog {
 public:
     virtual ~IDebugLog() = default;
     virtual void DebugLog(const QString& line) = 0;
+    // The language of the lines taken from the catalogue.
+    virtual int Language() const { return CurrentLanguage(); }
 };
 
 // The diagnostic line of a part: "PRT n : length".

@@ -260,6 +260,8 @@ constexpr int RegisterReading = 1229;           // %1 files read, %2 files in al
 constexpr int RegisterEmpty = 1230;             // %1 the folders
 constexpr int RegisterFolderUnreadable = 1231;  // %1 the folder, %2 the system's reason
 constexpr int RegisterCancelled = 1232;
+constexpr int RegisterInvalidSignature = 1233; // an archive whose download date does not count
+constexpr int RegisterFutureDownload = 1234;   // %1 the date, after today or after the file was written
 // The viewer of an archive (1300 and up); its captions shared with the
 // register's columns first.
 constexpr int Holder = RegisterColumnHolder;
@@ -360,6 +362,8 @@ constexpr int CertificateMalformed = 1394;
 constexpr int ProblemForeignLayout = 1395;
 constexpr int ProblemNothingSigned = 1396;
 constexpr int ColumnRecord = 1397;
+constexpr int ProblemIncomplete = 1398;      // the missing files (English) follow
+constexpr int ProblemExtraData = 1399;       // where (English) follows
 
 // The register window beyond its table (1400 and up).
 constexpr int RegisterRefresh = 1400;
@@ -440,7 +444,7 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     RegisterOverdue, RegisterVerdictValid, RegisterVerdictInvalid, RegisterVerdictNotCheckable,
     RegisterOthersTitle, RegisterColumnFile, RegisterColumnReason, RegisterNotTachograph, RegisterGeneration2,
     RegisterUnreadable, RegisterNoDownload, RegisterReading, RegisterEmpty, RegisterFolderUnreadable,
-    RegisterCancelled,
+    RegisterCancelled, RegisterInvalidSignature, RegisterFutureDownload,
     ViewerTitle, OpenArchiveButton, RegisterButton, ViewerNotTachograph, ViewerVuGeneration2, ViewerCardGeneration2,
     ViewerCannotRead, ViewerPartlyRead, ViewerTooLarge, ViewerOpenTitle, DownloadablePeriod, TabActivities,
     TabVehicles, TabPlaces, TabEventsFaults, TabControls, TabCardInsertions, TabTechnical, TabSignatures,
@@ -454,7 +458,7 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     LastCardDownload, ColumnPart, ColumnOffset, ColumnVerdict, CertificateMemberState, CertificateVu,
     CertificateCard, ReasonNoCertificate, ReasonNoSignature, ReasonNoData, ReasonCutShort, ReasonUnreadable,
     ReasonGeneration2, CertificateUnknownAuthority, CertificateMissing, CertificateMalformed, ProblemForeignLayout,
-    ProblemNothingSigned, ColumnRecord, RegisterRefresh, RegisterCounts,
+    ProblemNothingSigned, ColumnRecord, ProblemIncomplete, ProblemExtraData, RegisterRefresh, RegisterCounts,
 });
 
 namespace detail {

@@ -2,13 +2,16 @@
 
 #include "uRegisterCache.h"
 #include "uRegisterFile.h"
+#include "uViewText.h"
 
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <exception>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <tuple>
 #include <unordered_map>
@@ -24,6 +27,7 @@ struct TFoundFile {
     std::string key; // the cache's key: the path as UTF-8
     std::int64_t size = 0;
     std::int64_t mtime = 0;
+    std::int64_t modified = 0; // mtime in seconds since 1970
     std::size_t folder = 0;
     // One file is one archive whatever names lead to it: its real path.
     std::string real;
@@ -55,14 +59,11 @@ fs::path FolderKey(const fs::path& folder)
 // out (the writer's temporaries start with a dot). real is the folder's real
 // path.
 bool ListFolder(const fs::path& folder, const fs::path& real, std::size_t index, std::vector<TFoundFile>& files,
-                std::string& error)
+                std::error_code& ec)
 {
-    std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec) {
-        error = ec.message();
+    if (ec)
         return false;
-    }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec)
             break;
@@ -86,14 +87,13 @@ bool ListFolder(const fs::path& folder, const fs::path& real, std::size_t index,
             if (fileError)
                 continue;
         }
+        const auto modified =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(mtime).time_since_epoch());
         files.push_back({path, Utf8(path), static_cast<std::int64_t>(size),
-                         static_cast<std::int64_t>(mtime.time_since_epoch().count()), index, Utf8(target), link});
+                         static_cast<std::int64_t>(mtime.time_since_epoch().count()), modified.count(), index,
+                         Utf8(target), link});
     }
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    return true;
+    return !ec;
 }
 
 std::string TrustText(const std::vector<TTrustedKey>& keys)
@@ -114,16 +114,47 @@ std::string IdentityKey(const TFileFacts& f)
     return "vu\n" + std::to_string(f.nationCode) + '\n' + f.registration;
 }
 
-// Whether a is the later download of the two (a valid archive wins a tie).
-bool Later(const TFileFacts& a, const fs::path& aPath, const TFileFacts& b, const fs::path& bPath)
+// An archive as a candidate for its row's latest download.
+struct TCandidate {
+    TFileFacts facts;
+    fs::path path;
+    bool counts = false; // its download date may decide the row's dates
+};
+
+// Whether a is the better latest download of the two: one whose date counts,
+// then the later one, then a valid one.
+bool Better(const TCandidate& a, const TCandidate& b)
 {
-    const bool aValid = a.verdict == views::TVerdict::Valid;
-    const bool bValid = b.verdict == views::TVerdict::Valid;
-    return std::tie(a.lastDownload, aValid, aPath) > std::tie(b.lastDownload, bValid, bPath);
+    const bool aValid = a.facts.verdict == views::TVerdict::Valid;
+    const bool bValid = b.facts.verdict == views::TVerdict::Valid;
+    return std::tie(a.counts, a.facts.lastDownload, aValid, a.path) >
+           std::tie(b.counts, b.facts.lastDownload, bValid, b.path);
 }
 
-TRegisterRow MakeRow(const TFileFacts& f, const fs::path& path)
+std::string DateText(std::uint32_t time) { return time ? views::IsoDateTime(time) : std::string("none"); }
+
+// An archive whose download date does not count, listed with why.
+std::optional<TRegisterOther> SetAside(const TFileFacts& f, const fs::path& path, std::uint32_t today,
+                                       std::int64_t modified)
 {
+    if (f.verdict == views::TVerdict::Invalid)
+        return TRegisterOther{path, TOtherKind::InvalidSignature,
+                              "the signature is invalid: its download date (" + DateText(f.lastDownload) +
+                                  ") does not count",
+                              f.lastDownload};
+    if (!IsFutureDownload(f.lastDownload, today, modified))
+        return std::nullopt;
+    const std::string reason =
+        DaysBetween(today, f.lastDownload) > 0
+            ? "the download date " + DateText(f.lastDownload) + " is after today (" + views::IsoDate(today) + ")"
+            : "the download date " + DateText(f.lastDownload) + " is after the file was written (" +
+                  DateText(static_cast<std::uint32_t>(modified)) + ")";
+    return TRegisterOther{path, TOtherKind::FutureDownload, reason, f.lastDownload};
+}
+
+TRegisterRow MakeRow(const TCandidate& c)
+{
+    const TFileFacts& f = c.facts;
     TRegisterRow row;
     row.kind = f.kind == TFileKind::DriverCard ? TEntityKind::DriverCard : TEntityKind::VehicleUnit;
     row.cardNumber = f.cardNumber;
@@ -133,9 +164,9 @@ TRegisterRow MakeRow(const TFileFacts& f, const fs::path& path)
     row.cardExpiry = f.cardExpiry;
     row.registration = f.registration;
     row.vin = f.vin;
-    row.lastDownload = f.lastDownload;
+    row.lastDownload = c.counts ? f.lastDownload : 0;
     row.verdict = f.verdict;
-    row.latest = path;
+    row.latest = c.path;
     return row;
 }
 
@@ -163,6 +194,14 @@ TFileFacts ReadGuarded(const fs::path& path, const std::vector<TTrustedKey>& key
 }
 
 } // namespace
+
+bool IsFutureDownload(std::uint32_t download, std::uint32_t today, std::int64_t modified)
+{
+    if (download == 0)
+        return false;
+    // A file time of 1970 or before says nothing.
+    return DaysBetween(today, download) > 0 || (modified > 0 && download > modified + kSecondsPerDay);
+}
 
 int DaysBetween(std::uint32_t today, std::uint32_t due)
 {
@@ -199,6 +238,7 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
     std::vector<std::string> folderKeys;
     std::vector<std::string> realFolders;
     std::vector<std::unordered_map<std::string, TCachedFile>> known;
+    std::vector<std::string> goneFolders;
     for (const fs::path& folder : folders) {
         const fs::path key = FolderKey(folder);
         const std::string keyText = Utf8(key);
@@ -209,9 +249,13 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
         // The same folder twice, by its name or through a link.
         if (std::find(realFolders.begin(), realFolders.end(), Utf8(real)) != realFolders.end())
             continue;
-        std::string error;
+        std::error_code error;
         if (!ListFolder(key, real, folderKeys.size(), files, error)) {
-            result.unreadableFolders.push_back({folder, error});
+            result.unreadableFolders.push_back({folder, error.message()});
+            // Its archives are gone with it: the cache keeps no holder of theirs. A folder that is
+            // only unreadable keeps its files' place.
+            if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+                goneFolders.push_back(keyText);
             continue;
         }
         folderKeys.push_back(keyText);
@@ -235,7 +279,7 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
     std::sort(files.begin(), files.end(), byPath);
 
     std::vector<TCacheEntry> learnt;
-    std::map<std::string, std::pair<TRegisterRow, TFileFacts>> rows;
+    std::map<std::string, std::pair<TRegisterRow, TCandidate>> rows;
     const std::size_t total = files.size();
     std::size_t reported = 0;
     if (options.progress)
@@ -269,13 +313,18 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
             result.others.push_back(MakeOther(facts, file.path));
             continue;
         }
-        auto [it, inserted] = rows.try_emplace(IdentityKey(facts), MakeRow(facts, file.path), facts);
+        const std::optional<TRegisterOther> setAside = SetAside(facts, file.path, options.today, file.modified);
+        if (setAside)
+            result.others.push_back(*setAside);
+        TCandidate candidate{std::move(facts), file.path, !setAside};
+        const std::string key = IdentityKey(candidate.facts);
+        auto [it, inserted] = rows.try_emplace(key, MakeRow(candidate), candidate);
         auto& [row, best] = it->second;
         if (!inserted) {
             const int archives = row.archives;
-            if (Later(facts, file.path, best, row.latest)) {
-                row = MakeRow(facts, file.path);
-                best = facts;
+            if (Better(candidate, best)) {
+                row = MakeRow(candidate);
+                best = std::move(candidate);
             }
             row.archives = archives;
         }
@@ -295,7 +344,7 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
         for (const auto& [path, file] : folderKnown)
             if (!unread.contains(path))
                 gone.push_back(path);
-    cache.Update(learnt, gone);
+    cache.Update(learnt, gone, goneFolders);
 
     for (auto& [key, entry] : rows) {
         SetDue(entry.first, options.today);

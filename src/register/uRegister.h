@@ -40,23 +40,40 @@ struct TRegisterRow {
     std::string cardNumber, holder, nation, cardExpiry; // driver card (expiry ISO 8601 date, empty when none)
     std::string registration, vin;                      // VU (nation too)
     std::uint8_t nationCode = 0;    // NationNumeric of the card's issuer / the registration
-    std::uint32_t lastDownload = 0; // seconds since 1970 UTC: card's last download / latest overview's current date-time; 0 none
+    // seconds since 1970 UTC: card's last download / latest overview's current date-time; 0 none. Only an
+    // archive whose signature is not invalid and whose date is not in the future decides it.
+    std::uint32_t lastDownload = 0;
     std::uint32_t nextDue = 0;      // lastDownload + 28 days (card) / + 90 days (VU); 0 when there is no last download
     int daysLeft = 0;               // calendar days from the UTC date of options.today to that of nextDue (negative: overdue); 0 without a download
     // A row without a last download (a card without EF_Card_Download) is Overdue: nothing shows the duty met.
     TDueState due = TDueState::Ok;
     views::TVerdict verdict = views::TVerdict::NotCheckable; // signature verdict of the latest archive
     int archives = 0;               // how many archives hold this card / VU
-    std::filesystem::path latest;   // the archive of the latest download, absolute (the viewer opens it)
+    // The archive of the latest download, absolute (the viewer opens it); without a download that
+    // counts, the latest of those set aside.
+    std::filesystem::path latest;
 };
 
-enum class TOtherKind : std::uint8_t { NotTachograph, Generation2, Unreadable };
+enum class TOtherKind : std::uint8_t {
+    NotTachograph,
+    Generation2,
+    Unreadable,
+    // Archives of a row whose download date does not count:
+    InvalidSignature, // its signature fails: the date may have been changed
+    FutureDownload,   // its date is after today or after the file's own time
+};
 
 struct TRegisterOther {
     std::filesystem::path path; // absolute
     TOtherKind kind = TOtherKind::NotTachograph;
-    std::string reason; // English detail of the reader, for Unreadable (and what kind of gen-2 data)
+    // English detail: the reader's, for Unreadable (and what kind of gen-2 data); the date set aside and why
+    std::string reason;
+    std::uint32_t download = 0; // InvalidSignature, FutureDownload: the date the archive gives
 };
+
+// A download date after the UTC date of today, or more than a day after the
+// file was last written (the PC's and the tachograph's clocks may differ a little).
+bool IsFutureDownload(std::uint32_t download, std::uint32_t today, std::int64_t modified);
 
 // A folder that could not be listed; its files keep their place in the cache.
 struct TRegisterFolderError {
@@ -66,7 +83,7 @@ struct TRegisterFolderError {
 
 struct TRegister {
     std::vector<TRegisterRow> rows;      // the most urgent first: no download recorded, then by days left
-    std::vector<TRegisterOther> others;  // ordered by path
+    std::vector<TRegisterOther> others;  // ordered by path; with the archives whose download date does not count
     std::vector<TRegisterFolderError> unreadableFolders;
     std::size_t filesRead = 0;           // files read this run (the rest came from the cache)
     std::size_t filesCached = 0;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <system_error>
+#include <vector>
 
 namespace reg {
 namespace {
@@ -71,10 +72,35 @@ bool SetMeta(sqlite3* db, const char* key, const std::string& value)
     return insert.Run();
 }
 
+// The column names of a table, in order; none when there is no such table.
+std::vector<std::string> Columns(sqlite3* db, const std::string& table)
+{
+    std::vector<std::string> names;
+    TStatement info(db, ("PRAGMA table_info(" + table + ")").c_str());
+    while (info && sqlite3_step(info.get()) == SQLITE_ROW)
+        names.push_back(info.Text(1));
+    return names;
+}
+
+// The columns in the order Prepare makes them.
+const std::vector<std::string> kMetaColumns{"key", "value"};
+const std::vector<std::string> kFileColumns{
+    "path",   "folder",      "size",        "mtime",        "kind", "reason",        "card_number", "holder",
+    "nation", "nation_code", "card_expiry", "registration", "vin",  "last_download", "verdict"};
+
+// A table of the name that another program or schema made: dropped, so that ours can be made.
+bool DropForeign(sqlite3* db, const std::string& table, const std::vector<std::string>& columns)
+{
+    const std::vector<std::string> found = Columns(db, table);
+    return found.empty() || found == columns || Exec(db, ("DROP TABLE " + table).c_str());
+}
+
 // The tables as this version writes them, emptied when made by another
 // version or with other trusted keys.
 bool Prepare(sqlite3* db, const std::string& trust)
 {
+    if (!DropForeign(db, "meta", kMetaColumns) || !DropForeign(db, "files", kFileColumns))
+        return false;
     if (!Exec(db, "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)"))
         return false;
     const bool current = Meta(db, "version") == kVersion && Meta(db, "trust") == trust;
@@ -187,9 +213,10 @@ std::unordered_map<std::string, TCachedFile> TRegisterCache::Folder(const std::s
     return files;
 }
 
-bool TRegisterCache::Update(const std::vector<TCacheEntry>& learnt, const std::vector<std::string>& gone)
+bool TRegisterCache::Update(const std::vector<TCacheEntry>& learnt, const std::vector<std::string>& gone,
+                            const std::vector<std::string>& goneFolders)
 {
-    if (!db_ || (learnt.empty() && gone.empty()))
+    if (!db_ || (learnt.empty() && gone.empty() && goneFolders.empty()))
         return db_ != nullptr;
     if (!Exec(db_, "BEGIN IMMEDIATE"))
         return false;
@@ -197,7 +224,8 @@ bool TRegisterCache::Update(const std::vector<TCacheEntry>& learnt, const std::v
                            " holder, nation, card_expiry, registration, vin, last_download, verdict, nation_code)"
                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
     TStatement remove(db_, "DELETE FROM files WHERE path = ?1");
-    bool ok = insert && remove;
+    TStatement removeFolder(db_, "DELETE FROM files WHERE folder = ?1");
+    bool ok = insert && remove && removeFolder;
     for (std::size_t i = 0; ok && i < learnt.size(); ++i) {
         const TCacheEntry& entry = learnt[i];
         const TFileFacts& f = entry.file.facts;
@@ -221,6 +249,10 @@ bool TRegisterCache::Update(const std::vector<TCacheEntry>& learnt, const std::v
     for (std::size_t i = 0; ok && i < gone.size(); ++i) {
         remove.Bind(1, gone[i]);
         ok = remove.Run();
+    }
+    for (std::size_t i = 0; ok && i < goneFolders.size(); ++i) {
+        removeFolder.Bind(1, goneFolders[i]);
+        ok = removeFolder.Run();
     }
     if (ok && Exec(db_, "COMMIT"))
         return true;

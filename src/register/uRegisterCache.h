@@ -1,8 +1,9 @@
 #pragma once
 // What the register learnt of each file, kept in a small SQLite database
 // keyed by path, size and modification time. The cache only saves time:
-// a database that cannot be opened, is corrupt or cannot be written is
-// rebuilt or ignored, never an error of the register.
+// a database that cannot be opened, is corrupt, holds tables of another
+// shape or cannot be written is rebuilt or ignored, never an error of the
+// register.
 
 #include "uRegisterFile.h"
 
@@ -42,8 +43,9 @@ public:
     // What is known of the files of one folder, by path.
     std::unordered_map<std::string, TCachedFile> Folder(const std::string& folder);
     // Keeps in one transaction what was learnt and forgets the files (paths)
-    // that are gone. False when nothing could be written.
-    bool Update(const std::vector<TCacheEntry>& learnt, const std::vector<std::string>& gone);
+    // and the folders that are gone. False when nothing could be written.
+    bool Update(const std::vector<TCacheEntry>& learnt, const std::vector<std::string>& gone,
+                const std::vector<std::string>& goneFolders = {});
 
 private:
     enum class TOpen : std::uint8_t { Ok, Corrupt, Unavailable };

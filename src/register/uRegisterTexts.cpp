@@ -42,6 +42,9 @@ QString OtherText(const TRegisterOther& other)
             text += QStringLiteral(": ") + QString::fromStdString(other.reason);
         return text;
     }
+    case TOtherKind::InvalidSignature: return MessageText(msg::RegisterInvalidSignature);
+    case TOtherKind::FutureDownload:
+        return MessageText(msg::RegisterFutureDownload).arg(QString::fromStdString(views::IsoDate(other.download)));
     case TOtherKind::NotTachograph: break;
     }
     return MessageText(msg::RegisterNotTachograph);

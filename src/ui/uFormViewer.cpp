@@ -520,6 +520,8 @@ void TFormViewer::AddSignatures()
         case TVerificationProblem::TKind::ForeignLayout: what = MessageText(msg::ProblemForeignLayout); break;
         case TVerificationProblem::TKind::Unreadable: what = MessageText(msg::ReasonUnreadable); break;
         case TVerificationProblem::TKind::NoSignedPart: what = MessageText(msg::ProblemNothingSigned); break;
+        case TVerificationProblem::TKind::Incomplete: what = MessageText(msg::ProblemIncomplete); break;
+        case TVerificationProblem::TKind::ExtraData: what = MessageText(msg::ProblemExtraData); break;
         }
         if (!p.detail.empty())
             what += QStringLiteral(": ") + Utf8(p.detail);

@@ -286,6 +286,7 @@ TCardView ViewCard(const T1BDriverCard& card)
         view.currentUse = CurrentUse(file->Data());
 
     view.activities = CardActivityDays(card);
+    view.completeness = CardCompleteness(card);
     return view;
 }
 

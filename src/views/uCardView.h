@@ -13,6 +13,7 @@
 // and run from the oldest entry to the newest.
 
 #include "uActivityView.h"
+#include "uCardCompleteness.h"
 #include "uRecordView.h"
 
 #include <cstdint>
@@ -153,6 +154,8 @@ struct TCardView {
     std::vector<TBorderCrossingView> borderCrossings;
     std::vector<TLoadUnloadView> loadUnloadOperations;
     std::vector<TLoadTypeEntryView> loadTypeEntries;
+    // What of the files every download holds is missing or cut short.
+    TCardCompleteness completeness;
 };
 
 // The application the views of a card read: the generation-2 one when the

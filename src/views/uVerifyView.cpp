@@ -3,6 +3,7 @@
 #include "uCard1BFile.h"
 #include "uCardBlocks.h"
 #include "uCard1CFile.h"
+#include "uCardCompleteness.h"
 #include "uCertificates.h"
 #include "uTachy1BDownload.h"
 
@@ -115,6 +116,47 @@ const TCertificate* CardCertificate(TVerification& v, TCertificateStore& store, 
         memberState ? SetMemberStateCertificate(store, raw) : SetVuCertificate(store, raw); // the equipment slot serves the card too
     v.certificates.push_back(Check(subject, store, *certificate));
     return certificate;
+}
+
+// Blocks the walk read over again, and bytes after its last block: the walk
+// keeps the last block of each file, so an earlier one is checked by nothing.
+std::vector<std::string> ExtraData(const T1BDriverCard& card, std::size_t offsetInFile)
+{
+    std::vector<std::string> found;
+    std::map<std::pair<std::uint16_t, std::uint8_t>, std::vector<std::size_t>> offsets;
+    for (const TCardBlock& block : card.Blocks())
+        if (block.slot >= 0 && block.kind <= 1)
+            offsets[{block.fid, block.kind}].push_back(block.headerOffset + offsetInFile);
+    for (const auto& [key, at] : offsets) {
+        if (at.size() < 2)
+            continue;
+        std::string list;
+        for (std::size_t i = 0; i + 1 < at.size(); ++i)
+            list += (i ? ", " : "") + std::to_string(at[i]);
+        found.push_back(std::to_string(at.size()) + (key.second == 0 ? " data blocks of " : " signature blocks of ") +
+                        T1BDriverCard::SlotName(T1BDriverCard::SlotOfFid(key.first)) + ": only the one at offset " +
+                        std::to_string(at.back()) + " is read, not the " +
+                        (at.size() > 2 ? "ones at offsets " : "one at offset ") + list);
+    }
+    std::size_t end = 0;
+    if (!card.Blocks().empty()) {
+        const TCardBlock& last = card.Blocks().back();
+        end = last.headerOffset + TCardBlockHeader::kSize + last.consumed;
+    }
+    if (const std::size_t size = card.RawImage().size(); end < size)
+        found.push_back(std::to_string(size - end) + " bytes after the last file, at offset " +
+                        std::to_string(end + offsetInFile));
+    return found;
+}
+
+// Whether the file's signature block holds fewer bytes than it announces.
+bool SignatureCutShort(const T1BDriverCard& card, std::uint16_t fid)
+{
+    const TCardBlock* signature = nullptr;
+    for (const TCardBlock& block : card.Blocks())
+        if (block.fid == fid && block.kind == 1)
+            signature = &block;
+    return signature && signature->headerOffset + TCardBlockHeader::kSize + signature->length > card.RawImage().size();
 }
 
 // Where the walk met the file's first block of that kind, from the image start.
@@ -249,7 +291,7 @@ TVerification VerifyCardImage(std::span<const std::uint8_t> image, TCertificateS
             part.reason = TSignedPartCheck::TReason::SignatureMissing;
         else if (!cardCertificate || !cardCertificate->Valid())
             part.reason = TSignedPartCheck::TReason::NoValidCertificate;
-        else if (body.size() != file->BodyLength)
+        else if (body.size() != file->BodyLength || SignatureCutShort(card, file->Fid()))
             part.reason = TSignedPartCheck::TReason::CutShort;
         else
             part.verdict = VerifySignature(body, file->Signature, *cardCertificate) ? TVerdict::Valid : TVerdict::Invalid;
@@ -258,6 +300,10 @@ TVerification VerifyCardImage(std::span<const std::uint8_t> image, TCertificateS
     AddGeneration2Parts(v, image, offsetInFile);
     if (v.parts.empty())
         v.problems.push_back({"card image", TVerificationProblem::TKind::NoSignedPart, ""});
+    if (const TCardCompleteness completeness = CardCompleteness(card); !completeness.Complete())
+        v.problems.push_back({"card image", TVerificationProblem::TKind::Incomplete, completeness.Text()});
+    for (std::string& extra : ExtraData(card, offsetInFile))
+        v.problems.push_back({"card image", TVerificationProblem::TKind::ExtraData, std::move(extra)});
     return v;
 }
 

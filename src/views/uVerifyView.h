@@ -5,7 +5,8 @@
 // when it could not be checked, why.
 //
 // A whole download is valid only when every certificate opened, every signed
-// part was checked and holds, and nothing of the file was left unread.
+// part was checked and holds, nothing of the file was left unread and nothing
+// a download must hold is missing.
 
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +71,8 @@ struct TVerificationProblem {
         ForeignLayout, // not the EU card layout: detail lists what is foreign
         Unreadable,    // the walk failed: detail says where and why
         NoSignedPart,  // nothing signed was found
+        Incomplete,    // files every download holds are missing or cut: detail names them
+        ExtraData,     // blocks or bytes no signature covers and no reader takes: detail says where
     };
     std::string subject; // "card image", "VU download"
     TKind kind = TKind::Unreadable;

@@ -90,6 +90,7 @@ struct CardOptions {
     int spoilIdentificationPad = -1;
     bool foreignFile = false;
     std::size_t cutAt = 0; // image cut to this many bytes
+    Bytes tail = {};       // then these bytes after the last file
 };
 
 } // namespace
@@ -112,11 +113,18 @@ protected:
             .AddFile(0x050E, 0, download);
         if (o.signDownload)
             image.AddFile(0x050E, 1, ToBytes(certkit::Sign(Equipment(), download)));
+        // The rest of what every driver card download holds, without records.
+        using pellkit::test::BE16;
+        for (const auto& [fid, body] :
+             {std::pair<std::uint16_t, Bytes>{0x0502, {}}, {0x0503, {}}, {0x0504, pellkit::test::Concat({BE16(0), BE16(0)})},
+              {0x0505, BE16(0)}, {0x0506, Bytes{0}}, {0x0508, Bytes(46, 0)}, {0x0522, Bytes(280, 0)}})
+            image.AddFile(fid, 0, body).AddFile(fid, 1, ToBytes(certkit::Sign(Equipment(), body)));
         if (o.foreignFile)
             image.AddFile(0xC209, 0, Bytes(20, 0x00));
         Bytes bytes = image.Image();
         if (o.cutAt)
             bytes.resize(o.cutAt);
+        bytes.insert(bytes.end(), o.tail.begin(), o.tail.end());
         return bytes;
     }
 };
@@ -131,6 +139,13 @@ TEST_F(InspectVerifyCard, VerifyCardChainAndEverySignature)
                                "signature of EF_Application_Identification (0501h) at offset 30: valid",
                                "signature of EF_Identification (0520h) at offset 576: valid",
                                "signature of EF_Card_Download (050Eh) at offset 857: valid",
+                               "signature of EF_Events_Data (0502h) at offset 999: valid",
+                               "signature of EF_Faults_Data (0503h) at offset 1137: valid",
+                               "signature of EF_Driver_Activity_Data (0504h) at offset 1275: valid",
+                               "signature of EF_Vehicles_Used (0505h) at offset 1417: valid",
+                               "signature of EF_Places (0506h) at offset 1557: valid",
+                               "signature of EF_Control_Activity_Data (0508h) at offset 1696: valid",
+                               "signature of EF_Specific_Conditions (0522h) at offset 1880: valid",
                                "verdict: every certificate and signature is valid",
                            }));
 }
@@ -158,6 +173,12 @@ TEST_F(InspectVerifyCard, VerifyCardFailures)
         {"cut inside the member state certificate", {.cutAt = 450}, true,
          "member state certificate: malformed (194 bytes announced, 0 present; a certificate is 194)",
          "verdict: not verified ("},
+        {"cut between two files", {.cutAt = 857}, true,
+         "card image: incomplete (no EF_Events_Data, EF_Faults_Data, EF_Driver_Activity_Data, EF_Vehicles_Used, "
+         "EF_Places, EF_Control_Activity_Data, EF_Specific_Conditions)",
+         "verdict: not verified ("},
+        {"bytes after the last file", {.tail = {1, 2, 3}}, true,
+         "card image: data no signature covers (3 bytes after the last file, at offset 2298)", "verdict: not verified ("},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -367,7 +388,8 @@ TEST_F(InspectVerifyCard, InspectJson)
     EXPECT_EQ(c["card"]["lastCardDownload"].toString(), "2020-07-04T04:05:20Z");
     EXPECT_TRUE(c["card"]["drivingLicence"].isNull());
     EXPECT_EQ(c["verification"]["verdict"].toString(), "valid");
-    EXPECT_EQ(c["verification"]["signedParts"].toArray().size(), 3);
+    EXPECT_EQ(c["verification"]["signedParts"].toArray().size(), 10);
+    EXPECT_TRUE(c["card"]["incomplete"].toArray().isEmpty());
 
     const QJsonObject v = files[1].toObject();
     EXPECT_EQ(v["kind"].toString(), "vu-download");
@@ -400,6 +422,36 @@ TEST_F(InspectVerifyCard, InspectJson)
     EXPECT_TRUE(several.Lines().contains(card + ":") && several.Lines().contains(download + ":")) << several.out.toStdString();
 }
 
+// verify --json: for scripts, the verdict of each file as inspect --json gives it.
+TEST_F(InspectVerifyCard, VerifyJson)
+{
+    const QString whole = Write("card.ddd", Card());
+    const QString cut = Write("cut.ddd", Card({.cutAt = 857}));
+    const QString text = Write("text.txt", Bytes{'h', 'i'});
+
+    const CliRun run = Cli({"verify", "--json", whole, cut, text, "--keys", KeyDir()});
+    EXPECT_EQ(run.exitCode, cli::kData);
+    const QJsonObject document = Json(run);
+    EXPECT_EQ(document["format"].toString(), "pellkit-verify");
+    EXPECT_EQ(document["exitStatus"].toInt(), cli::kData);
+    const QJsonArray files = document["files"].toArray();
+    ASSERT_EQ(files.size(), 3);
+    const QJsonArray inspected = Json(Cli({"inspect", "--json", whole, cut, "--keys", KeyDir()}))["files"].toArray();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(files[i]["kind"].toString(), "driver-card");
+        EXPECT_EQ(files[i]["verification"].toObject(), inspected[i]["verification"].toObject());
+    }
+    EXPECT_EQ(files[0]["exitStatus"].toInt(), 0);
+    EXPECT_EQ(files[0]["verification"]["verdict"].toString(), "valid");
+    EXPECT_EQ(files[1]["exitStatus"].toInt(), cli::kData);
+    EXPECT_EQ(files[1]["verification"]["problems"][0]["kind"].toString(), "incomplete");
+    EXPECT_EQ(files[2]["kind"].toString(), "unknown");
+    EXPECT_TRUE(files[2]["verification"].isUndefined());
+    EXPECT_TRUE(run.err.contains("is neither a driver card image nor a VU download")) << run.err.toStdString();
+
+    EXPECT_EQ(Cli({"verify", "--json", whole, "--keys", KeyDir()}).exitCode, cli::kOk);
+}
+
 TEST_F(InspectVerifyCard, Activities)
 {
     using namespace pellkit::test;
@@ -408,7 +460,12 @@ TEST_F(InspectVerifyCard, Activities)
                                Bytes(20, 0)});
     const QString card = Write("card.ddd", MakeCardImage()
                                                .AddApplicationIdentification({.activityStructureLength = 36})
+                                               .AddSignature(0x0501)
+                                               .AddIdentification(0x0F, "E0000012345678", "A", "B")
+                                               .AddSignature(0x0520)
                                                .AddDriverActivity(0, 0, ring)
+                                               .AddSignature(0x0504)
+                                               .AddOtherRequiredFiles()
                                                .Image());
     const QString vu = Write("vu,1.ddd", SignedVuDownload(Equipment(), MsCert(), EquipmentCert()).download);
 
@@ -426,6 +483,19 @@ TEST_F(InspectVerifyCard, Activities)
     EXPECT_EQ(lines[0], "file,source,date,slot,start,end,minutes,activity,crew,card_inserted,manual_entry");
     EXPECT_EQ(lines[1], card + ",card,2020-07-04,driver,2020-07-04T00:00:00Z,2020-07-04T01:30:00Z,90,work,single,yes,no");
     EXPECT_EQ(lines[3], "\"" + vu + "\",vu,2020-07-04,driver,2020-07-04T01:00:00Z,2020-07-05T00:00:00Z,1380,driving,single,yes,no");
+
+    // A card without the files every download holds: what is there is printed, and the gap named.
+    const CliRun cut = Cli({"activities", Write("cut.ddd", MakeCardImage()
+                                                               .AddApplicationIdentification({.activityStructureLength = 36})
+                                                               .AddDriverActivity(0, 0, ring)
+                                                               .Image())});
+    EXPECT_EQ(cut.exitCode, cli::kData);
+    EXPECT_EQ(cut.Lines(), text.Lines());
+    EXPECT_TRUE(cut.err.contains(": the card image is incomplete: no EF_Card_Certificate, EF_CA_Certificate, "
+                                 "EF_Identification, EF_Events_Data"))
+        << cut.err.toStdString();
+    EXPECT_TRUE(cut.err.contains("EF_Application_Identification, EF_Driver_Activity_Data without their signatures"))
+        << cut.err.toStdString();
 
     const CliRun several = Cli({"activities", card, Write("gen2.ddd", pellkit::test::MakeResponse(0x21, 10))});
     EXPECT_EQ(several.exitCode, cli::kData);
@@ -489,8 +559,46 @@ TEST(InspectVerifySamples, VerifyRealDownloads)
             EXPECT_EQ(run.Lines().filter(QRegularExpression("^block 76 0[1-5] .*: valid$")).size(), 34);
         }
         const CliRun tree = Cli({"inspect", path});
-        EXPECT_EQ(tree.exitCode, 0);
+        // The national variant holds none of the EU signature blocks: not a whole EU card download.
+        EXPECT_EQ(tree.exitCode, c.exitCode);
         EXPECT_GT(tree.Lines().size(), 20);
+    }
+}
+
+// The real card cut where one of its files ends: "head -c 870". Its files
+// there are whole and their signatures hold, but the card is not whole.
+TEST(InspectVerifySamples, ARealCardCutBetweenTwoFiles)
+{
+    PELLKIT_REQUIRE_SAMPLE(bytes, "card-es-2023.ddd");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.ddd"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), 870);
+    file.close();
+    const QString missing = "no EF_Events_Data, EF_Faults_Data, EF_Driver_Activity_Data, EF_Vehicles_Used, EF_Places, "
+                            "EF_Control_Activity_Data, EF_Specific_Conditions";
+
+    const CliRun verify = Cli({"verify", path});
+    EXPECT_EQ(verify.exitCode, cli::kData);
+    EXPECT_TRUE(verify.Lines().contains("card image: incomplete (" + missing + ")")) << verify.out.toStdString();
+    EXPECT_EQ(verify.Lines().last(), "verdict: not verified (1 not checkable)");
+
+    const CliRun json = Cli({"inspect", "--json", path});
+    EXPECT_EQ(json.exitCode, cli::kData);
+    const QJsonObject card = Json(json)["files"][0].toObject();
+    EXPECT_EQ(card["error"].toString(), "the card image is incomplete: " + missing);
+    EXPECT_EQ(card["card"]["incomplete"].toArray().size(), 7);
+    EXPECT_EQ(card["card"]["incomplete"][0].toObject(),
+              (QJsonObject{{"file", "EF_Events_Data"}, {"fid", "0502h"}, {"gap", "missing"}, {"announced", QJsonValue()},
+                           {"present", QJsonValue()}}));
+    EXPECT_EQ(card["verification"]["verdict"].toString(), "not checkable");
+
+    for (const char* command : {"inspect", "activities"}) {
+        SCOPED_TRACE(command);
+        const CliRun run = Cli({command, path});
+        EXPECT_EQ(run.exitCode, cli::kData);
+        EXPECT_TRUE(run.err.contains(path + ": the card image is incomplete: " + missing)) << run.err.toStdString();
     }
 }
 

@@ -251,3 +251,32 @@ TEST_F(RegisterCli, CtrlCStillGivesTheDocument)
     EXPECT_TRUE(doc["cancelled"].toBool());
     EXPECT_LT(doc["rows"].toArray().size() + doc["others"].toArray().size(), 1504);
 }
+
+// A download date in the future sets no dates: the card is overdue, and the
+// archive listed apart with why.
+TEST_F(RegisterCli, AFutureDownloadDateIsListedApartAndNeverOk)
+{
+    Write("ahead.ddd", pellkit::test::MakeCardImage(TCardFields{}.Number("ES00000000000002").LastDownload(kToday + 10 * kDay)));
+    const TRun json = Cli({Archives(), "--json", "--today", "2020-07-20"});
+    ASSERT_EQ(json.exitCode, status::kOk) << json.err.toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QJsonObject row;
+    for (const QJsonValue r : doc["rows"].toArray())
+        if (r["cardNumber"].toString() == "ES00000000000002")
+            row = r.toObject();
+    EXPECT_TRUE(row["lastDownload"].isNull());
+    EXPECT_EQ(row["due"].toString(), "overdue");
+    EXPECT_TRUE(row["latest"].toString().endsWith("/ahead.ddd"));
+    QJsonObject other;
+    for (const QJsonValue o : doc["others"].toArray())
+        if (o["path"].toString().endsWith("/ahead.ddd"))
+            other = o.toObject();
+    EXPECT_EQ(other["kind"].toString(), "future-download");
+    EXPECT_EQ(other["download"].toString(), "2020-07-30T00:00:00Z");
+    EXPECT_EQ(other["reason"].toString(), "the download date 2020-07-30T00:00:00Z is after today (2020-07-20)");
+
+    const TRun table = Cli({Archives(), "--today", "2020-07-20", "--lang", "3"});
+    EXPECT_TRUE(table.out.contains(
+        QRegularExpression("ahead\\.ddd +Download date 2020-07-30 lies in the future: it does not count\n")))
+        << table.out.toStdString();
+}

@@ -2,6 +2,7 @@
 // a spool of their own (XDG_CONFIG_HOME, XDG_DATA_HOME) and data files built here.
 
 #include "CliHome.h"
+#include "CardImageBuilder.h"
 #include "CliStatus.h"
 #include "ContainerBuilder.h"
 #include "uArchUtil.h"
@@ -159,6 +160,30 @@ TEST_F(StoreValidate, HelpFitsEightyColumnsAndListsTheCodes)
     for (const QString& line : Cli({"--help"}).out.split('\n'))
         EXPECT_LE(line.size(), 80) << line.toStdString();
     EXPECT_EQ(Cli({"store", "--help-all"}).exitCode, cli::kUsage);
+}
+
+// A card image without the files every download holds is named, but it does
+// not fail the check: the Vexa's data is kept whole either way. The document
+// is the same in every language.
+TEST_F(StoreValidate, ValidateNamesAnIncompleteCardInOneDocumentForEveryLanguage)
+{
+    const QString file = Write(MakeContainer({{{0xA7, MakeCardImage(TCardFields{}.LastDownload(0x5F000000))}}}));
+    const TRun english = Cli({"validate", "--json", file, "--lang", "3"});
+    EXPECT_EQ(english.exitCode, cli::kOk) << english.err.toStdString();
+    const QJsonObject document = QJsonDocument::fromJson(english.out.toUtf8()).object();
+    EXPECT_TRUE(document["files"][0]["valid"].toBool());
+    const QJsonArray lines = document["files"][0]["lines"].toArray();
+    EXPECT_TRUE(lines[1].toString().startsWith(MessageTextIn(kEnglish, msg::LogEntry))) << lines[1].toString().toStdString();
+    EXPECT_TRUE(lines.last().toString().startsWith("driver card ES00000000000001 is incomplete: no EF_Card_Certificate, "
+                                                   "EF_CA_Certificate, EF_Application_Identification, EF_Events_Data"))
+        << lines.last().toString().toStdString();
+    for (const char* language : {"2", "5", "19"}) {
+        SCOPED_TRACE(language);
+        const TRun other = Cli({"validate", "--json", file, "--lang", language});
+        EXPECT_EQ(other.out, english.out);
+    }
+    const TRun text = Cli({"validate", file, "--lang", "5"});
+    EXPECT_TRUE(text.out.contains(MessageTextIn(kGerman, msg::LogEntry))) << text.out.toStdString();
 }
 
 // Messages for people: --lang, else the environment, else the saved choice.

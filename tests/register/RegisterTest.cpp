@@ -10,6 +10,7 @@
 #include "uRegisterFile.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QTemporaryDir>
 
@@ -39,6 +40,49 @@ Bytes Card(const std::string& number, std::uint32_t lastDownload, const std::str
 Bytes Vu(const std::string& registration, const std::string& vin, std::uint32_t currentTime)
 {
     return pellkit::test::MakeOverviewResponse(0x0D, registration, vin, currentTime);
+}
+
+// The test root in TK_PK.bin of dir, so that cards signed with the keys made here verify.
+fs::path WriteTestRoot(const fs::path& dir)
+{
+    fs::create_directories(dir);
+    const auto& root = certkit::Key("root");
+    Bytes key;
+    const certkit::Ref ref = certkit::RefFromHex(kTestRootReference);
+    key.insert(key.end(), ref.begin(), ref.end());
+    key.insert(key.end(), root.n.begin(), root.n.end());
+    key.insert(key.end(), root.e.begin(), root.e.end());
+    std::ofstream out(dir / kTestRootKeyFile, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(key.data()), static_cast<std::streamsize>(key.size()));
+    return dir;
+}
+
+// A whole driver card download, signed under the test root.
+Bytes SignedCard(const std::string& number, std::uint32_t lastDownload)
+{
+    const auto& ms = certkit::Key("ms", 0x40000081);
+    const auto& card = certkit::Key("equipment");
+    const std::string msRef = "0F4520200A000301";
+    const auto msCert = certkit::Issue(certkit::Key("root"), certkit::RefFromHex(kTestRootReference),
+                                       certkit::RefFromHex(msRef), ms);
+    const auto cardCert = certkit::Issue(ms, certkit::RefFromHex(msRef), certkit::RefFromHex("0000000100000007"), card);
+    const Bytes image = pellkit::test::MakeCardImage()
+                            .AddApplicationIdentification()
+                            .AddSignature(0x0501)
+                            .AddIdentification(0x0F, number, "MUNOZ", "ANA")
+                            .AddSignature(0x0520)
+                            .AddCardDownload(lastDownload)
+                            .AddSignature(0x050E)
+                            .AddDriverActivity(0, 0, {})
+                            .AddSignature(0x0504)
+                            .AddOtherRequiredFiles()
+                            .Image();
+    const auto sign = [&](const Bytes& data) {
+        const auto signature = certkit::Sign(card, data);
+        return Bytes(signature.begin(), signature.end());
+    };
+    return pellkit::test::SignCardImage(image, sign, Bytes(cardCert.begin(), cardCert.end()),
+                                        Bytes(msCert.begin(), msCert.end()));
 }
 
 class Register : public testing::Test {
@@ -255,38 +299,14 @@ TEST_F(Register, ABrokenCacheIsRebuiltOrDoneWithout)
 TEST_F(Register, VerdictsOfTheCacheAreForTheKeysTheyWereWorkedOutWith)
 {
     // A card signed under a test root that only TK_PK.bin in keys trusts.
-    const auto& root = certkit::Key("root");
     const auto& ms = certkit::Key("ms", 0x40000081);
     const auto& card = certkit::Key("equipment");
     const std::string msRef = "0F4520200A000301";
-    const auto msCert = certkit::Issue(root, certkit::RefFromHex(kTestRootReference), certkit::RefFromHex(msRef), ms);
     const auto cardCert = certkit::Issue(ms, certkit::RefFromHex(msRef), certkit::RefFromHex("0000000100000007"), card);
-    const Bytes app = pellkit::test::CardImageBuilder::ApplicationIdentificationBody({});
     const Bytes ident = pellkit::test::CardImageBuilder::IdentificationBody(0x0F, "E0000012345678", "MUNOZ", "ANA");
-    const Bytes download = pellkit::test::BE32(kToday - kDay);
     const auto bytes = [](const auto& a) { return Bytes(a.begin(), a.end()); };
-    Write("signed.ddd", pellkit::test::MakeCardImage()
-                            .AddFile(0x0002, 0, Bytes(25, 0x11))
-                            .AddFile(0x0501, 0, app)
-                            .AddFile(0x0501, 1, bytes(certkit::Sign(card, app)))
-                            .AddFile(0xC100, 0, bytes(cardCert))
-                            .AddFile(0xC108, 0, bytes(msCert))
-                            .AddFile(0x0520, 0, ident)
-                            .AddFile(0x0520, 1, bytes(certkit::Sign(card, ident)))
-                            .AddFile(0x050E, 0, download)
-                            .AddFile(0x050E, 1, bytes(certkit::Sign(card, download)))
-                            .Image());
-    const fs::path keys = fs::path(dir_.path().toStdString()) / "keys";
-    fs::create_directories(keys);
-    {
-        Bytes key;
-        const certkit::Ref ref = certkit::RefFromHex(kTestRootReference);
-        key.insert(key.end(), ref.begin(), ref.end());
-        key.insert(key.end(), root.n.begin(), root.n.end());
-        key.insert(key.end(), root.e.begin(), root.e.end());
-        std::ofstream out(keys / kTestRootKeyFile, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(key.data()), static_cast<std::streamsize>(key.size()));
-    }
+    Write("signed.ddd", SignedCard("E0000012345678", kToday - kDay));
+    const fs::path keys = WriteTestRoot(fs::path(dir_.path().toStdString()) / "keys");
 
     const reg::TRegister trusted = Run(keys);
     ASSERT_EQ(trusted.rows.size(), 1u);
@@ -426,4 +446,116 @@ TEST_F(Register, AFileThatBecomesAFifoDuringTheScanIsNamedNotWaitedOn)
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->kind, reg::TOtherKind::Unreadable);
     EXPECT_NE(other->reason.find("not a regular file"), std::string::npos) << other->reason;
+}
+
+// Only an archive whose signature holds and whose date is not in the future
+// decides a row's dates; the others are listed with why.
+TEST_F(Register, AChangedOrFutureDownloadDateNeverDecidesTheDates)
+{
+    const fs::path keys = WriteTestRoot(fs::path(dir_.path().toStdString()) / "keys");
+    // A copy of a card whose EF_Card_Download was changed: its signature fails.
+    const Bytes genuine = SignedCard("E0000000000001", kToday - 3 * kDay);
+    Bytes changed = genuine;
+    const Bytes date = pellkit::test::BE32(kToday - 3 * kDay);
+    const auto at = std::search(changed.begin(), changed.end(), date.begin(), date.end());
+    ASSERT_NE(at, changed.end());
+    std::fill(at, at + 4, std::uint8_t{0xFF}); // 2106
+    Write("genuine.ddd", genuine);
+    const fs::path copy = Write("copy.ddd", changed);
+    // The same change with no genuine file beside it.
+    Bytes alone = SignedCard("E0000000000002", kToday - 3 * kDay);
+    std::copy(at, at + 4, alone.begin() + (at - changed.begin()));
+    const fs::path onlyCopy = Write("only-copy.ddd", alone);
+    // Valid signatures, dates in the future: after today, and after the file was written.
+    const fs::path ahead = Write("ahead.ddd", SignedCard("E0000000000003", kToday + 10 * kDay));
+    const fs::path early = Write("early.ddd", SignedCard("E0000000000004", kToday - 2 * kDay));
+    fs::last_write_time(early, std::chrono::file_clock::from_sys(std::chrono::sys_seconds(
+                                   std::chrono::seconds(kToday - 10 * kDay))));
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "read" : "from the cache");
+        const reg::TRegister r = Run(keys);
+        ASSERT_EQ(r.rows.size(), 4u);
+        const reg::TRegisterRow* card = Row(r, "E0000000000001");
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->lastDownload, kToday - 3 * kDay);
+        EXPECT_EQ(card->daysLeft, 25);
+        EXPECT_EQ(card->verdict, views::TVerdict::Valid);
+        EXPECT_EQ(card->archives, 2);
+        EXPECT_EQ(card->latest.filename(), "genuine.ddd");
+        for (const char* number : {"E0000000000002", "E0000000000003", "E0000000000004"}) {
+            SCOPED_TRACE(number);
+            const reg::TRegisterRow* row = Row(r, number);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->lastDownload, 0u);
+            EXPECT_EQ(row->due, reg::TDueState::Overdue);
+        }
+        EXPECT_EQ(Row(r, "E0000000000002")->verdict, views::TVerdict::Invalid);
+
+        const struct {
+            fs::path path;
+            reg::TOtherKind kind;
+            std::uint32_t download;
+            const char* reason;
+        } setAside[] = {
+            {copy, reg::TOtherKind::InvalidSignature, 0xFFFFFFFF,
+             "the signature is invalid: its download date (2106-02-07T06:28:15Z) does not count"},
+            {onlyCopy, reg::TOtherKind::InvalidSignature, 0xFFFFFFFF, "the signature is invalid"},
+            {ahead, reg::TOtherKind::FutureDownload, kToday + 10 * kDay,
+             "the download date 2020-07-30T00:00:00Z is after today (2020-07-20)"},
+            {early, reg::TOtherKind::FutureDownload, kToday - 2 * kDay,
+             "the download date 2020-07-18T00:00:00Z is after the file was written (2020-07-10T00:00:00Z)"},
+        };
+        EXPECT_EQ(r.others.size(), std::size(setAside));
+        for (const auto& s : setAside) {
+            SCOPED_TRACE(s.path.filename());
+            const reg::TRegisterOther* other = Other(r, s.path.filename().string());
+            ASSERT_NE(other, nullptr);
+            EXPECT_EQ(other->kind, s.kind);
+            EXPECT_EQ(other->download, s.download);
+            EXPECT_EQ(other->reason.rfind(s.reason, 0), 0u) << other->reason;
+        }
+    }
+}
+
+// The cache keeps nothing of a folder that is gone, and makes itself anew
+// over tables of another shape.
+TEST_F(Register, TheCacheForgetsGoneFoldersAndRebuildsForeignTables)
+{
+    Write("a.ddd", Card("ES00000000000001", kToday - 3 * kDay));
+    Write("b.ddd", Card("ES00000000000002", kToday - 4 * kDay));
+    EXPECT_EQ(Run().filesRead, 2u);
+
+    // Gone and registered so: what the cache knew of its files goes too.
+    const fs::path parked = fs::path(dir_.path().toStdString()) / "parked";
+    fs::rename(Folder(), parked);
+    const reg::TRegister gone = Run();
+    EXPECT_EQ(gone.unreadableFolders.size(), 1u);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(Cache().string().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* count = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM files", -1, &count, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(count, 0), 0);
+        sqlite3_finalize(count);
+        sqlite3_close(db);
+    }
+    fs::rename(parked, Folder());
+    EXPECT_EQ(Run().filesRead, 2u);
+    EXPECT_EQ(Run().filesCached, 2u);
+
+    // A files table of another shape under the same version and keys.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(Cache().string().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE files; CREATE TABLE files (path TEXT, note TEXT)", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const reg::TRegister rebuilt = Run();
+    EXPECT_EQ(rebuilt.rows.size(), 2u);
+    EXPECT_EQ(rebuilt.filesRead, 2u);
+    EXPECT_EQ(Run().filesCached, 2u);
 }

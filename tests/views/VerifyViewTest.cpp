@@ -1,11 +1,12 @@
 // Verification part by part, with keys made here: a VU download whose every
 // block is signed, then each way a part fails; a card's signed files.
-#include "SmartCardBuilder.h"
 #include "CardImageBuilder.h"
 #include "CertTestKit.h"
 #include "Samples.h"
+#include "SmartCardBuilder.h"
 #include "SmartVuBuilder.h"
 #include "VuBlockBuilder.h"
+#include "uCardBlocks.h"
 #include "uVerifyView.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,120 @@ TEST(VerifySamples, SmartCardsVerifyTheirGeneration1Application)
     }
 }
 
+// A driver card with every file, signed with the keys made here; its
+// certificates first, as real downloads often have them.
+Bytes SignedCard()
+{
+    const auto sign = [](const Bytes& data) {
+        const auto s = Sign(data);
+        return Bytes(s.begin(), s.end());
+    };
+    const certkit::Raw ms = MsCert();
+    const certkit::Raw card = EquipmentCert();
+    const Bytes image = SignCardImage(MakeDriverCardImage({.noOfEventsPerType = 1,
+                                                           .noOfFaultsPerType = 1,
+                                                           .activityStructureLength = 100,
+                                                           .noOfCardVehicleRecords = 2,
+                                                           .noOfCardPlaceRecords = 2}),
+                                      sign, Bytes(card.begin(), card.end()), Bytes(ms.begin(), ms.end()));
+    Bytes certificates, rest;
+    for (const TCardBlockHeader& block : SplitCardBlocks(image))
+        Append(block.fid >= 0xC100 ? certificates : rest,
+               Bytes(image.begin() + static_cast<std::ptrdiff_t>(block.headerOffset),
+                     image.begin() + static_cast<std::ptrdiff_t>(block.BodyOffset() + block.length)));
+    return Concat({certificates, rest});
+}
+
+std::size_t EndOf(const Bytes& image, std::uint16_t fid, std::uint8_t kind)
+{
+    for (const TCardBlockHeader& block : SplitCardBlocks(image))
+        if (block.fid == fid && block.kind == kind)
+            return block.BodyOffset() + block.length;
+    return 0;
+}
+
+std::vector<views::TVerificationProblem::TKind> ProblemKinds(const views::TVerification& v)
+{
+    std::vector<views::TVerificationProblem::TKind> kinds;
+    for (const auto& p : v.problems)
+        kinds.push_back(p.kind);
+    return kinds;
+}
+
+// Every signature that is there holds; a card cut anywhere is still never valid.
+TEST(VerifyCard, AWholeCardIsValidAndNoCutOfItIs)
+{
+    using P = views::TVerificationProblem::TKind;
+    const Bytes whole = SignedCard();
+    TCertificateStore store(OurRoots());
+    const views::TVerification v = views::VerifyCardImage(whole, store);
+    EXPECT_EQ(v.Overall(), TVerdict::Valid);
+    EXPECT_TRUE(v.problems.empty()) << v.problems[0].detail;
+    EXPECT_EQ(v.parts.size(), 12u);
+
+    for (const TCardBlockHeader& block : SplitCardBlocks(whole)) {
+        SCOPED_TRACE(testing::Message() << "cut before the block at " << block.headerOffset);
+        TCertificateStore cutStore(OurRoots());
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(block.headerOffset));
+        EXPECT_NE(views::VerifyCardImage(cut, cutStore).Overall(), TVerdict::Valid);
+    }
+
+    // Cut right after the identification's signature: all there is holds, the rest is missing.
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(EndOf(whole, 0x0520, 1)));
+    const views::TVerification c = views::VerifyCardImage(cut, store);
+    EXPECT_EQ(c.Count(TVerdict::Invalid), 0);
+    EXPECT_EQ(c.Count(TVerdict::Valid), 2 + 2);
+    EXPECT_EQ(ProblemKinds(c), std::vector<P>{P::Incomplete});
+    EXPECT_EQ(c.problems[0].detail, "no EF_Events_Data, EF_Faults_Data, EF_Driver_Activity_Data, EF_Vehicles_Used, "
+                                    "EF_Places, EF_Control_Activity_Data, EF_Specific_Conditions");
+    EXPECT_EQ(c.Overall(), TVerdict::NotCheckable);
+
+    // A signature cut short is cut, not invalid.
+    const Bytes shortSignature(whole.begin(), whole.end() - 28);
+    const views::TVerification s = views::VerifyCardImage(shortSignature, store);
+    EXPECT_EQ(s.Count(TVerdict::Invalid), 0);
+    EXPECT_EQ(s.parts.back().kind, "EF_Specific_Conditions");
+    EXPECT_EQ(s.parts.back().reason, TSignedPartCheck::TReason::CutShort);
+    EXPECT_EQ(ProblemKinds(s), std::vector<P>{P::Incomplete});
+}
+
+// What no signature covers is named: a file read twice (the walk keeps the
+// last one), bytes after the last file.
+TEST(VerifyCard, DataNoSignatureCovers)
+{
+    using P = views::TVerificationProblem::TKind;
+    const Bytes whole = SignedCard();
+    std::size_t identification = 0;
+    for (const TCardBlockHeader& block : SplitCardBlocks(whole))
+        if (block.fid == 0x0520 && block.kind == 0 && identification == 0)
+            identification = block.headerOffset;
+    const Bytes forged = MakeCardImage()
+                             .AddIdentification(0x11, "F0000000000002", "OTHER", "HOLDER")
+                             .Image();
+    const struct {
+        const char* what;
+        Bytes image;
+        std::string detail;
+    } cases[] = {
+        {"an unsigned identification before the signed one",
+         Concat({Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(identification)), forged,
+                 Bytes(whole.begin() + static_cast<std::ptrdiff_t>(identification), whole.end())}),
+         "2 data blocks of EF_Identification: only the one at offset " + std::to_string(identification + forged.size() + 2) +
+             " is read, not the one at offset " + std::to_string(identification + 2)},
+        {"three bytes after the last file", Concat({whole, Bytes{0x00, 0x00, 0x00}}),
+         "3 bytes after the last file, at offset " + std::to_string(whole.size() + 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TCertificateStore store(OurRoots());
+        const views::TVerification v = views::VerifyCardImage(c.image, store, 2);
+        EXPECT_EQ(v.Count(TVerdict::Invalid), 0);
+        EXPECT_EQ(ProblemKinds(v), std::vector<P>{P::ExtraData});
+        EXPECT_EQ(v.problems.empty() ? "" : v.problems[0].detail, c.detail);
+        EXPECT_EQ(v.Overall(), TVerdict::NotCheckable);
+    }
+}
+
 // The real downloads: every certificate and every block valid.
 TEST(VerifySamples, EveryPartOfTheRealDownloadsHolds)
 {
@@ -326,6 +441,7 @@ TEST(VerifySamples, EveryPartOfTheRealDownloadsHolds)
         for (const auto& p : v.parts)
             EXPECT_EQ(p.verdict, TVerdict::Valid) << p.kind << " at " << p.offset;
         EXPECT_EQ(v.parts.size(), vu ? 34u : v.parts.size());
+        EXPECT_TRUE(v.problems.empty());
         EXPECT_EQ(v.Overall(), TVerdict::Valid);
     }
 }
@@ -339,6 +455,21 @@ TEST(VerifySamples, TheSmartDownloadIsNotCheckableHere)
     for (const auto& p : v.parts)
         EXPECT_EQ(p.reason, TSignedPartCheck::TReason::Generation2) << p.kind << " at " << p.offset;
     EXPECT_EQ(v.Count(TVerdict::Valid) + v.Count(TVerdict::Invalid), 0);
+    EXPECT_EQ(v.Overall(), TVerdict::NotCheckable);
+}
+
+// The real card cut between its identification and its card download file:
+// every signature there holds, but the card is not whole.
+TEST(VerifySamples, ARealCardCutBetweenTwoFilesIsNotValid)
+{
+    PELLKIT_REQUIRE_SAMPLE(bytes, "card-es-2023.ddd");
+    const Bytes cut(bytes.begin(), bytes.begin() + 870);
+    TCertificateStore store;
+    const views::TVerification v = views::VerifyCardImage(cut, store);
+    EXPECT_EQ(v.Count(TVerdict::Invalid), 0);
+    ASSERT_EQ(v.problems.size(), 1u);
+    EXPECT_EQ(v.problems[0].kind, views::TVerificationProblem::TKind::Incomplete);
+    EXPECT_NE(v.problems[0].detail.find("no EF_Events_Data"), std::string::npos) << v.problems[0].detail;
     EXPECT_EQ(v.Overall(), TVerdict::NotCheckable);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace pellkit::test {
@@ -77,6 +79,15 @@ CardImageBuilder& CardImageBuilder::AddCardDownload(std::uint32_t time) { return
 CardImageBuilder& CardImageBuilder::AddDriverActivity(std::uint16_t oldest, std::uint16_t newest, const Bytes& ring)
 {
     return AddFile(0x0504, 0, Concat({BE16(oldest), BE16(newest), ring}));
+}
+
+CardImageBuilder& CardImageBuilder::AddOtherRequiredFiles(std::uint8_t fill)
+{
+    AddFile(0xC100, 0, Bytes(194, fill)).AddFile(0xC108, 0, Bytes(194, fill));
+    for (const auto& [fid, size] : {std::pair<std::uint16_t, std::size_t>{0x0502, 0}, {0x0503, 0}, {0x0505, 2},
+                                    {0x0506, 1}, {0x0508, 46}, {0x0522, 56 * 5}})
+        AddSigned(fid, Bytes(size, 0x00), fill);
+    return *this;
 }
 
 Bytes DailyRecord(std::uint16_t previousLength, std::uint16_t length, std::uint32_t date,
@@ -192,7 +203,7 @@ Bytes MakeDriverCardImage(const ApplicationCounts& c, CardContent content)
                                                                  .firstNames = "SAMPLE HOLDER",
                                                                  .birthDate = 0x19700101,
                                                                  .language = "en"}))
-        .AddCardDownload(1705307400);
+        .AddSigned(0x050E, BE32(1705307400));
     if (content == CardContent::Identification)
         return image.Image();
 
@@ -235,6 +246,32 @@ Bytes MakeDriverCardImage(const ApplicationCounts& c, CardContent content)
 
     image.AddFile(0xC100, 0, Pattern(194, 0x40)).AddFile(0xC108, 0, Pattern(194, 0x40));
     return image.Image();
+}
+
+Bytes SignCardImage(const Bytes& image, const std::function<Bytes(const Bytes&)>& sign, const Bytes& cardCertificate,
+                    const Bytes& memberStateCertificate)
+{
+    CardImageBuilder out;
+    std::map<std::uint16_t, Bytes> data;
+    std::size_t at = 0;
+    while (image.size() - at >= 5) {
+        const auto fid = static_cast<std::uint16_t>(image[at] << 8 | image[at + 1]);
+        const std::uint8_t kind = image[at + 2];
+        const std::size_t length = static_cast<std::size_t>(image[at + 3] << 8 | image[at + 4]);
+        const std::size_t end = std::min(image.size(), at + 5 + length);
+        Bytes body(image.begin() + static_cast<std::ptrdiff_t>(at + 5), image.begin() + static_cast<std::ptrdiff_t>(end));
+        if (kind == 0 && fid == 0xC100)
+            body = cardCertificate;
+        else if (kind == 0 && fid == 0xC108)
+            body = memberStateCertificate;
+        if (kind == 0)
+            data[fid] = body;
+        else if (kind == 1)
+            body = sign(data[fid]);
+        out.AddFile(fid, kind, body);
+        at = end;
+    }
+    return out.AddRaw(Bytes(image.begin() + static_cast<std::ptrdiff_t>(at), image.end())).Image();
 }
 
 } // namespace pellkit::test

@@ -16,6 +16,7 @@
 #include "TestBytes.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -73,6 +74,13 @@ public:
     // EF_Driver_Activity_Data: the two pointers, then the ring as given.
     CardImageBuilder& AddDriverActivity(std::uint16_t oldest, std::uint16_t newest, const Bytes& ring);
 
+    // The files every driver card download holds besides the application
+    // identification, the identification and the activities: the two
+    // certificates, and events, faults, vehicles, places, control activity and
+    // specific conditions without records (as counts of 0 size them), each with
+    // a signature block of fill bytes.
+    CardImageBuilder& AddOtherRequiredFiles(std::uint8_t fill = 0x5A);
+
     const Bytes& Image() const { return image_; }
 
 private:
@@ -123,5 +131,11 @@ Bytes SyntheticWorkingCardImage(int index, int days, std::uint32_t lastDownload)
 // usage, control activity, specific conditions and two certificates.
 enum class CardContent { Identification, EveryFile };
 Bytes MakeDriverCardImage(const ApplicationCounts& counts, CardContent content = CardContent::EveryFile);
+
+// The image with its certificate files (C100h, C108h) holding the
+// certificates given and each signature block holding sign(the body of the
+// file's data block before it): a card signed with keys a test made.
+Bytes SignCardImage(const Bytes& image, const std::function<Bytes(const Bytes&)>& sign, const Bytes& cardCertificate,
+                    const Bytes& memberStateCertificate);
 
 } // namespace pellkit::test

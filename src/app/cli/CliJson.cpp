@@ -202,6 +202,8 @@ const char* ProblemName(TVerificationProblem::TKind kind)
     switch (kind) {
     case TVerificationProblem::TKind::ForeignLayout: return "foreign layout";
     case TVerificationProblem::TKind::Unreadable: return "unreadable";
+    case TVerificationProblem::TKind::Incomplete: return "incomplete";
+    case TVerificationProblem::TKind::ExtraData: return "extra data";
     case TVerificationProblem::TKind::NoSignedPart: break;
     }
     return "nothing signed";
@@ -225,6 +227,27 @@ QJsonObject SpanJson(const TActivitySpan& span)
             {"cardInserted", span.cardInserted},
             {"manualEntry", span.manualEntry}};
 }
+
+namespace {
+
+QJsonObject Gap(const TCardFileGap& g)
+{
+    const bool cut = g.kind == TCardFileGap::TKind::CutShort;
+    const char* gap = "missing";
+    switch (g.kind) {
+    case TCardFileGap::TKind::Missing: break;
+    case TCardFileGap::TKind::NoDataBlock: gap = "no data block"; break;
+    case TCardFileGap::TKind::SignatureMissing: gap = "signature missing"; break;
+    case TCardFileGap::TKind::CutShort: gap = g.signature ? "signature cut short" : "cut short"; break;
+    }
+    return {{"file", Text(g.file)},
+            {"fid", Hex(g.fid, 4) + QLatin1Char('h')},
+            {"gap", gap},
+            {"announced", cut ? QJsonValue(static_cast<qint64>(g.announced)) : QJsonValue()},
+            {"present", cut ? QJsonValue(static_cast<qint64>(g.present)) : QJsonValue()}};
+}
+
+} // namespace
 
 QJsonObject CardJson(const TCardView& c)
 {
@@ -289,6 +312,7 @@ QJsonObject CardJson(const TCardView& c)
                                                     {"totals", Totals(d.totals)},
                                                     {"spans", Spans(d.spans)}};
                              })},
+        {"incomplete", Array(c.completeness.gaps, Gap)},
     };
 }
 

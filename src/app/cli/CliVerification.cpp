@@ -85,6 +85,9 @@ QString ProblemLine(const TVerificationProblem& p)
     case TVerificationProblem::TKind::ForeignLayout:
         return subject + QStringLiteral("not in the EU card layout (%1): cannot be verified").arg(Text(p.detail));
     case TVerificationProblem::TKind::Unreadable: return subject + QStringLiteral("cannot be read: ") + Text(p.detail);
+    case TVerificationProblem::TKind::Incomplete: return subject + QStringLiteral("incomplete (%1)").arg(Text(p.detail));
+    case TVerificationProblem::TKind::ExtraData:
+        return subject + QStringLiteral("data no signature covers (%1)").arg(Text(p.detail));
     case TVerificationProblem::TKind::NoSignedPart: break;
     }
     return subject + QStringLiteral("holds nothing signed");

@@ -7,6 +7,7 @@
 
 #include "uActivityView.h"
 #include "uCard1BFile.h"
+#include "uCardCompleteness.h"
 #include "uPathQt.h"
 #include "uTachy1BDownload.h"
 #include "uViewText.h"
@@ -82,6 +83,11 @@ bool WriteFile(TSpanWriter& writer, const QString& path, QTextStream& err)
         for (const TCardActivityDay& day : CardActivityDays(card))
             for (const TActivitySpan& span : day.spans)
                 writer.Span(shown, "card", day.date, span);
+        if (const TCardCompleteness completeness = CardCompleteness(card); !completeness.Complete()) {
+            err << "pellkit-cli activities: " << shown << ": the card image is incomplete: "
+                << QString::fromStdString(completeness.Text()) << '\n';
+            return false;
+        }
         return true;
     }
     TVuDownload download;
@@ -107,7 +113,8 @@ int RunActivities(const QStringList& args)
         "(ISO 8601, UTC), minutes, activity (break/rest, availability, work, driving, or unknown on a card "
         "away from any VU), slot, single or crew, and whether a card was inserted. A span lasts until the next "
         "change, the day's last one until 24:00. Exit status 4 when a file is not generation-1 tachograph data "
-        "or cannot be read whole."));
+        "or cannot be read whole, or is a card image that lacks files every card download holds (they are "
+        "named): its activities may be cut off."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Card images and VU downloads; - reads standard input."),
                                  QStringLiteral("FILE..."));
     const QCommandLineOption csvOption(

@@ -11,6 +11,8 @@
 
 #include "uArchUtil.h"
 #include "uCard1BFile.h"
+#include "uCardCompleteness.h"
+#include "uCardView.h"
 #include "uCertificates.h"
 #include "uTachy1BDownload.h"
 #include "uTachy1BStruct.h"
@@ -101,6 +103,22 @@ int InspectOverview(QTextStream& out, const std::vector<std::uint8_t>& bytes, st
     return kExitOk;
 }
 
+QString IncompleteText(const TCardCompleteness& completeness)
+{
+    return QStringLiteral("the card image is incomplete: ") + QString::fromStdString(completeness.Text());
+}
+
+// True when the card image holds every file a download holds; else says what it lacks on stderr.
+bool CardIsComplete(const QString& command, const QString& path, const std::vector<std::uint8_t>& bytes,
+                    std::size_t start)
+{
+    const TCardCompleteness completeness = CardCompleteness(std::span<const std::uint8_t>(bytes).subspan(start));
+    if (completeness.Complete())
+        return true;
+    QTextStream(stderr) << "pellkit-cli " << command << ": " << path << ": " << IncompleteText(completeness) << '\n';
+    return false;
+}
+
 // One file of the JSON document; ok turns false when it is not wholly read.
 QJsonObject FileJson(const QString& path, const QCommandLineParser& parser, bool& ok)
 {
@@ -136,7 +154,14 @@ QJsonObject FileJson(const QString& path, const QCommandLineParser& parser, bool
             file.insert("error", QStringLiteral("cannot read the card image: ") + QString::fromUtf8(e.what()));
             ok = false;
         }
-        file.insert("card", CardJson(views::ViewCard(card)));
+        const views::TCardView view = views::ViewCard(card);
+        if (!view.completeness.Complete()) {
+            // A reader's error says more: it stays.
+            if (!file.contains("error"))
+                file.insert("error", IncompleteText(view.completeness));
+            ok = false;
+        }
+        file.insert("card", CardJson(view));
     } else {
         file.insert("kind", "vu-download");
         TVuDownload download;
@@ -209,6 +234,8 @@ int InspectFile(const QString& command, const QString& path, bool identity)
                                                                 : InspectOverview(out, bytes, image.start, identity);
         out.flush();
         QTextStream(stdout) << text;
+        if (image.kind == TImageKind::DriverCard && !CardIsComplete(command, path, bytes, image.start))
+            return kExitData;
         return status == kExitOk ? kExitOk : kExitData;
     } catch (const std::exception& e) {
         QTextStream(stderr) << "pellkit-cli " << command << ": " << ShownPath(path) << ": cannot read the "
@@ -227,7 +254,8 @@ int RunInspect(const QStringList& args)
         "Shows what a driver card image or VU download holds, told by its content: its display tree, or with "
         "--identity the identification that names its archive. With --json, every file given is decoded in "
         "full (activities, identity, lists, certificates and each signed part's verdict) into one JSON "
-        "document. Exit status 4 when a file is not generation-1 tachograph data or cannot be read whole."));
+        "document. Exit status 4 when a file is not generation-1 tachograph data, cannot be read whole, or is a "
+        "card image that lacks files every card download holds (they are named)."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A card image or VU download; - reads standard input."),
                                  QStringLiteral("FILE..."));
     const QCommandLineOption identityOption(QStringLiteral("identity"),

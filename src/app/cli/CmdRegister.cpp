@@ -114,6 +114,8 @@ const char* OtherName(reg::TOtherKind kind)
     switch (kind) {
     case reg::TOtherKind::Generation2: return "generation-2";
     case reg::TOtherKind::Unreadable: return "unreadable";
+    case reg::TOtherKind::InvalidSignature: return "invalid-signature";
+    case reg::TOtherKind::FutureDownload: return "future-download";
     case reg::TOtherKind::NotTachograph: break;
     }
     return "not-tachograph";
@@ -152,7 +154,8 @@ QJsonObject RegisterJson(const reg::TRegister& r, const QStringList& folders, st
     for (const auto& other : r.others)
         others.append(QJsonObject{{"path", ShownPath(other.path)},
                                   {"kind", OtherName(other.kind)},
-                                  {"reason", TextJson(other.reason)}});
+                                  {"reason", TextJson(other.reason)},
+                                  {"download", TimeJson(other.download)}});
     QJsonArray unreadable;
     for (const auto& folder : r.unreadableFolders)
         unreadable.append(QJsonObject{{"folder", ShownPath(folder.folder)}, {"reason", Text(folder.reason)}});

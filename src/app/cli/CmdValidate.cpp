@@ -17,7 +17,8 @@
 
 namespace {
 
-// The diagnostic lines, on stdout as they come or kept for the document.
+// The diagnostic lines, on stdout as they come or kept for the document,
+// which is the same in every interface language.
 class TLines : public IDebugLog {
 public:
     explicit TLines(bool keep) : keep_(keep) {}
@@ -28,6 +29,7 @@ public:
         else
             QTextStream(stdout) << line << '\n';
     }
+    int Language() const override { return keep_ ? lang::English : IDebugLog::Language(); }
     const QJsonArray& Lines() const { return lines_; }
 
 private:

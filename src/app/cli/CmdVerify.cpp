@@ -1,17 +1,67 @@
 // pellkit-cli verify FILE: opens the certificate chain of a card image or VU
 // download with the trusted roots and checks the signature of every signed
-// part: each block of a VU download, each signed file of a card.
+// part: each block of a VU download, each signed file of a card. With
+// --json, the verification of each file as inspect --json gives it.
 
 #include "CliCommands.h"
 #include "CliCommon.h"
 #include "CliImage.h"
+#include "CliJson.h"
 #include "CliVerification.h"
 
 #include "uCertificates.h"
 #include "uPathQt.h"
 
 #include <QCommandLineParser>
+#include <QJsonArray>
 #include <QTextStream>
+
+namespace {
+
+const char* KindName(TImageKind kind)
+{
+    switch (kind) {
+    case TImageKind::DriverCard: return "driver-card";
+    case TImageKind::VuOverview: return "vu-download";
+    case TImageKind::VuGeneration2: return "vu-generation-2";
+    case TImageKind::CardGeneration2: return "card-generation-2";
+    case TImageKind::Unknown: break;
+    }
+    return "unknown";
+}
+
+// One file of the document, its failure told on stderr too; its exit status.
+int VerifyFileJson(const QString& command, const QString& path, const QCommandLineParser& parser, QJsonArray& files)
+{
+    QJsonObject file{{"path", path}};
+    const auto fail = [&](const char* kind, const QString& error) {
+        QTextStream(stderr) << "pellkit-cli " << command << ": " << error << '\n';
+        file.insert("kind", kind);
+        file.insert("error", error);
+        file.insert("exitStatus", kExitData);
+        files.append(file);
+        return kExitData;
+    };
+    QString error;
+    const auto bytes = ReadImageFile(path, error);
+    if (!bytes)
+        return fail("unreadable", error);
+    const TImage image = DetectImage(*bytes);
+    if (const QString problem = ImageProblem(path, image); !problem.isEmpty())
+        return fail(KindName(image.kind), problem);
+
+    TCertificateStore store;
+    LoadTrustedKeys(parser, store);
+    const views::TVerification verification = VerifyImage(*bytes, image, store);
+    const int status = verification.Overall() == views::TVerdict::Valid ? kExitOk : kExitData;
+    file.insert("kind", KindName(image.kind));
+    file.insert("exitStatus", status);
+    file.insert("verification", VerificationJson(verification));
+    files.append(file);
+    return status;
+}
+
+} // namespace
 
 int RunVerify(const QStringList& args)
 {
@@ -20,16 +70,26 @@ int RunVerify(const QStringList& args)
         "Opens the certificate chain of driver card images or VU downloads with the trusted roots and checks "
         "the signature of every signed part: each block of a VU download (76 01 to 76 05), each signed "
         "elementary file of a card. One line per certificate and part, with its offset in the file, then the "
+        "problems (a card image that lacks files every card download holds, data no signature covers), then the "
         "verdict. Exit status 0 only when every certificate and signature of every file was checked and is "
-        "valid, else 4."));
+        "valid and nothing is missing, else 4."));
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A card image or VU download; - reads standard input."),
                                  QStringLiteral("FILE..."));
     AddKeysOption(parser);
+    AddJsonOption(parser);
 
     QStringList paths;
     if (const auto done = ParseFilesCommand(parser, args, paths))
         return *done;
+    if (JsonRequested(parser)) {
+        int status = kExitOk;
+        QJsonArray files;
+        for (const QString& path : paths)
+            status = WorseExit(status, VerifyFileJson(args.first(), path, parser, files));
+        PrintJson(QJsonObject{{"format", "pellkit-verify"}, {"version", 1}, {"exitStatus", status}, {"files", files}});
+        return status;
+    }
     QTextStream out(stdout);
     int status = kExitOk;
     for (const QString& path : paths) {
