@@ -300,7 +300,9 @@ TVerification VerifyCardImage(std::span<const std::uint8_t> image, TCertificateS
     AddGeneration2Parts(v, image, offsetInFile);
     if (v.parts.empty())
         v.problems.push_back({"card image", TVerificationProblem::TKind::NoSignedPart, ""});
-    if (const TCardCompleteness completeness = CardCompleteness(card); !completeness.Complete())
+    // The smart tachograph application's own files are judged with its reader.
+    if (const TCardCompleteness completeness = CardCompleteness(card);
+        (generation1 || !generation2) && !completeness.Complete())
         v.problems.push_back({"card image", TVerificationProblem::TKind::Incomplete, completeness.Text()});
     for (std::string& extra : ExtraData(card, offsetInFile))
         v.problems.push_back({"card image", TVerificationProblem::TKind::ExtraData, std::move(extra)});

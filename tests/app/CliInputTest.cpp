@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Bytes kCard = MakeCardImage(TCardFields{}.Number("ES00000000000001").PadTo(26 * 1024));
+// Whole, and long enough to arrive in two pieces through a pipe.
+const Bytes kCard = MakeDriverCardImage({.activityStructureLength = 13000, .noOfCardVehicleRecords = 2, .noOfCardPlaceRecords = 2});
 constexpr std::uint32_t kTime = 1706715720;
 
 class CliInput : public testing::Test {
