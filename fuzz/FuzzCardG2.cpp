@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const TCardFileGap& gap : CardCompleteness(card).gaps)
             FUZZ_CHECK(!gap.file.empty() && gap.present <= size);
         const TNoIdentification why = WhyNoIdentification(card);
-        FUZZ_CHECK((why == TNoIdentification::None) == card.HasIdentification());
+        FUZZ_CHECK((why == TNoIdentification::None) == (card.HasIdentification() && !card.CardNumberText().empty()));
         if (!identificationOnly)
             CheckViews(card);
     }

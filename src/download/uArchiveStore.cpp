@@ -187,14 +187,17 @@ void TArchiveStore::StoreEntry(const TContainerEntry& entry, std::size_t dataSiz
                     id.nation = 0;
                     id.cardNumber = CatalogueText8(msg::NoIdentificationNumber);
                     surname_ = firstNames_ = CatalogueText8(msg::NoIdentificationName);
+                }
+                // Also a blank number: it is filed under the stand-in number below.
+                if (const TNoIdentification why = WhyNoIdentification(card); why != TNoIdentification::None) {
                     TArchiveNote note;
                     note.kind = TArchiveNote::TKind::NoIdentification;
-                    note.why = WhyNoIdentification(card);
+                    note.why = why;
                     notes.push_back(note);
                 }
                 if (const TCardCompleteness completeness = CardCompleteness(card); !completeness.Complete()) {
                     TArchiveNote note;
-                    note.card = card.HasIdentification() ? Latin1Name(card.CardNumberText()) : QString();
+                    note.card = Latin1Name(card.CardNumberText());
                     note.detail = QString::fromStdString(completeness.Text());
                     notes.push_back(note);
                 }

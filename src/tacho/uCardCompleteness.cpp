@@ -182,7 +182,8 @@ TCardCompleteness CardCompleteness(const TDriverCardImage& card)
 
 TNoIdentification WhyNoIdentification(const TDriverCardImage& card)
 {
-    if (card.HasIdentification())
+    // A file met only through its signature reads as an identification without a number.
+    if (card.HasIdentification() && !card.CardNumberText().empty())
         return TNoIdentification::None;
     const std::vector<TCardBlockHeader> blocks = SplitCardBlocks(card.Generation2().RawImage());
     const TCardBlockHeader* data = LastBlock(blocks, 0x0520, 0);

@@ -82,10 +82,10 @@ std::span<const TRequiredCardFile> Generation2RequiredFiles();
 TCardCompleteness CardImageCompleteness(std::span<const std::uint8_t> image);
 TCardCompleteness CardCompleteness(const TDriverCardImage& card);
 
-// Why a card image has no identification to name it by, as the reader that
-// names archives sees it.
+// Why a card image has no identification to name it by (none, or one
+// without a card number), as the reader that names archives sees it.
 enum class TNoIdentification : std::uint8_t {
-    None,          // it has one
+    None,          // it has one, with a card number
     Missing,       // neither application holds an EF_Identification
     SignatureOnly, // only the signature block of EF_Identification
     CutShort,      // the image ends inside EF_Identification

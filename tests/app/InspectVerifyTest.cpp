@@ -690,8 +690,8 @@ TEST(InspectVerifySamples, RealIdentities)
 TEST_F(InspectVerify, InspectJsonOfSmartTachographData)
 {
     using namespace pellkit::test;
-    const QString card2 = Write("card2.ddd", MakeSmartCardImage({.version = 2}));
-    const QString smartOnly = Write("smart-only.ddd", MakeSmartCardImage({.generation1 = false}));
+    const QString card2 = Write("card2.ddd", MakeSmartCardImage({.version = 2, .generation1 = true, .counts = {}}));
+    const QString smartOnly = Write("smart-only.ddd", MakeSmartCardImage({.generation1 = false, .counts = {}}));
     const QString vu2 = Write("vu2.ddd", MakeSmartVuDownload(2));
     const QString vu1 = Write("vu1.ddd", MakeSmartVuDownload(1));
     const CliRun run = Cli({"inspect", "--json", card2, smartOnly, vu2, vu1});

@@ -379,30 +379,40 @@ TEST_F(StoreTest, SmartVuNamedFromItsOverview)
     EXPECT_EQ(Name(cases[0].name), "M_20240131_1542_AB 123 CD_XYZ12345678901234.DDD");
 }
 
-// A smart card is named from the application that holds its identification;
-// a card of both is named as before from its generation-1 one.
+// A smart card is named from the application that holds its identification:
+// a card of both as before from its generation-1 one (the builder's holds
+// another, made-up identity), a card of the smart application alone from that.
 TEST_F(StoreTest, SmartCardNamedFromItsIdentification)
 {
     SmartCard both;
-    both.identity.cardNumber = "G2000000000001";
     SmartCard smartOnly = both;
     smartOnly.generation1 = false;
     const TArchiveTime downloaded = ArchiveTimeFromTimeReal(both.lastDownload);
-    const std::string name = CardArchiveName(0x28, "G2000000000001", "SMART", "TEST HOLDER", downloaded, 0);
-    for (const SmartCard& card : {both, smartOnly}) {
-        SCOPED_TRACE(card.generation1 ? "both applications" : "only the smart application");
+    const struct {
+        const char* what;
+        Bytes image;
+        std::string number; // in the name
+    } cases[] = {
+        {"both applications", MakeSmartCardImage(both), "F0000000000001"},
+        {"only the smart application", MakeSmartCardImage(smartOnly), "G2000000000001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         QTemporaryDir dest;
         TStoreOptions options = Options();
         options.destination = dest.path();
         TStoreRecorder rec;
-        const Bytes image = MakeSmartCardImage(card);
-        TMemoryStream stream(MakeContainer({CardEntry(image)}));
+        TMemoryStream stream(MakeContainer({CardEntry(c.image)}));
         EXPECT_TRUE(StoreContainer(stream, options, rec).allSafe);
-        EXPECT_EQ(FilesIn(dest.path()), QStringList{Name(name)});
-        EXPECT_EQ(FileBytes(dest.filePath(Name(name))), AsArray(image));
         ASSERT_EQ(rec.archives.size(), 1u);
+        EXPECT_TRUE(rec.archives[0].name.contains(QString::fromStdString(c.number))) << rec.archives[0].name.toStdString();
+        EXPECT_EQ(FileBytes(dest.filePath(rec.archives[0].fileName)), AsArray(c.image));
         EXPECT_TRUE(rec.archives[0].notes.empty());
     }
+    // Stamped, as a direct card is, with its last download.
+    TMemoryStream stream(MakeContainer({CardEntry(cases[1].image)}));
+    StoreContainer(stream, Options(), rec_);
+    EXPECT_EQ(Files(), QStringList{Name(CardArchiveName(0x28, "G2000000000001", "SMART", "TEST HOLDER", downloaded, 0))});
 }
 
 // The archive of a card stored incomplete, or without identification, says so.
@@ -410,6 +420,7 @@ TEST_F(StoreTest, DoubtfulCardArchivesCarryTheirNotes)
 {
     using K = TArchiveNote::TKind;
     SmartCard card;
+    card.generation1 = false;
     SmartCardFiles files = MakeSmartCardFiles(card);
     files.Remove(0x0524);
     Store(MakeContainer({CardEntry(AssembleSmartCardImage(card, files)),

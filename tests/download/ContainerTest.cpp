@@ -146,7 +146,7 @@ TEST(ValidateContainer, ReadsSmartOverviewsAndCards)
     const Bytes overview = MakeSmartResponse(0x31, SmartOverviewData({}));
     Bytes overviewWithoutSignature = overview;
     overviewWithoutSignature.resize(overview.size() - 64 - 5);
-    const Bytes smartOnly = MakeSmartCardImage({.generation1 = false});
+    const Bytes smartOnly = MakeSmartCardImage({.generation1 = false, .counts = {}});
     const Bytes activities = MakeSmartResponse(0x32, SmartActivitiesData({}));
     const struct {
         const char* what;

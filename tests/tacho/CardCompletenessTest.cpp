@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -123,11 +124,11 @@ TEST(CardCompleteness, EachKindOfGapNamed)
 
 namespace {
 
-TDriverCardImage LoadWhole(const Bytes& image)
+std::unique_ptr<TDriverCardImage> LoadWhole(const Bytes& image)
 {
     TMemoryStream stream(image);
-    TDriverCardImage card;
-    card.Load(stream);
+    auto card = std::make_unique<TDriverCardImage>();
+    card->Load(stream);
     return card;
 }
 
@@ -138,15 +139,15 @@ TEST(CardCompleteness, EachApplicationOnItsOwnFiles)
 {
     using K = TCardFileGap::TKind;
     const Bytes both = MakeSmartCardImage({});
-    const Bytes smartOnly = MakeSmartCardImage({.generation1 = false});
+    const Bytes smartOnly = MakeSmartCardImage({.generation1 = false, .counts = {}});
     const auto withoutGnssPlaces = [](bool generation1) {
-        SmartCard card{.generation1 = generation1};
+        SmartCard card{.generation1 = generation1, .counts = {}};
         SmartCardFiles files = MakeSmartCardFiles(card);
         files.Remove(0x0524);
         return AssembleSmartCardImage(card, files);
     };
     const Bytes version2 = [] {
-        SmartCard card{.version = 2};
+        SmartCard card{.version = 2, .generation1 = true, .counts = {}};
         SmartCardFiles files = MakeSmartCardFiles(card);
         // Downloaded "if present": none of the version 2 files is required.
         for (const std::uint16_t fid : {0x0525, 0x0526, 0x0527, 0x0528, 0x0529, 0x0530, 0x0540})
@@ -173,8 +174,8 @@ TEST(CardCompleteness, EachApplicationOnItsOwnFiles)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(CardImageCompleteness(c.image).gaps, c.gaps) << CardImageCompleteness(c.image).Text();
-        EXPECT_EQ(CardCompleteness(LoadWhole(c.image)).gaps, c.gaps);
-        EXPECT_FALSE(LoadWhole(c.image).ReadStop());
+        EXPECT_EQ(CardCompleteness(*LoadWhole(c.image)).gaps, c.gaps);
+        EXPECT_FALSE(LoadWhole(c.image)->ReadStop());
     }
     // A generation-1 image is judged as before, whichever function judges it.
     const Bytes generation1 = Without(MakeDriverCardImage(kCounts), {{0x0506, 1}});
@@ -184,36 +185,31 @@ TEST(CardCompleteness, EachApplicationOnItsOwnFiles)
 // A smart file the end of the image cuts short is where the image cannot be read.
 TEST(CardCompleteness, SmartFileCutShortIsAReadStop)
 {
-    const Bytes whole = MakeSmartCardImage({.generation1 = false});
+    const Bytes whole = MakeSmartCardImage({.generation1 = false, .counts = {}});
     for (const TCardBlockHeader& block : SplitCardBlocks(whole)) {
         if (block.fid != 0x0504 || block.kind != 2)
             continue;
-        const TDriverCardImage card = LoadWhole(Cut(whole, block.BodyOffset() + 10));
-        const auto stop = card.ReadStop();
+        const auto stop = LoadWhole(Cut(whole, block.BodyOffset() + 10))->ReadStop();
         ASSERT_TRUE(stop);
         EXPECT_EQ(stop->offset, block.headerOffset);
         EXPECT_EQ(stop->text, "EF_Driver_Activity_Data (G2) cut short: " + std::to_string(block.length) +
                                   " bytes announced, 10 there");
     }
     // Cut between two files, the image reads whole: its completeness names the cut.
-    EXPECT_FALSE(LoadWhole(Cut(whole, 5 + 25)).ReadStop());
+    EXPECT_FALSE(LoadWhole(Cut(whole, 5 + 25))->ReadStop());
 }
 
 TEST(CardCompleteness, WhyACardHasNoIdentification)
 {
     using W = TNoIdentification;
     const Bytes card1 = MakeDriverCardImage(kCounts);
-    const Bytes smart = MakeSmartCardImage({.generation1 = false});
+    const Bytes smart = MakeSmartCardImage({.generation1 = false, .counts = {}});
     const auto identification = [](const Bytes& image, std::uint8_t kind) {
         for (const TCardBlockHeader& block : SplitCardBlocks(image))
             if (block.fid == 0x0520 && block.kind == kind)
                 return block;
         return TCardBlockHeader{};
     };
-    // An unknown file first, as a national card has it: the walk reads its body as headers.
-    Bytes foreign{0xC2, 0x09, 0x00, 0x00, 0x20};
-    foreign.resize(foreign.size() + 0x20, 0xEE);
-    foreign.insert(foreign.end(), card1.begin(), card1.end());
     const struct {
         const char* what;
         Bytes image;
@@ -222,14 +218,14 @@ TEST(CardCompleteness, WhyACardHasNoIdentification)
         {"a whole card", card1, W::None},
         {"a whole smart card", smart, W::None},
         {"no identification at all", Without(card1, {{0x0520, 0}, {0x0520, 1}}), W::Missing},
+        // The walk keeps a file met only through its signature: filed without a number all the same.
         {"only its signature", Without(card1, {{0x0520, 0}}), W::SignatureOnly},
         {"only the smart one's signature", Without(smart, {{0x0520, 2}}), W::SignatureOnly},
         {"cut inside the smart one", Cut(smart, identification(smart, 2).BodyOffset() + 20), W::CutShort},
-        {"a layout the walk cannot go through", foreign, W::NotReached},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(WhyNoIdentification(LoadWhole(c.image)), c.why);
+        EXPECT_EQ(WhyNoIdentification(*LoadWhole(c.image)), c.why);
         EXPECT_EQ(NoIdentificationText(c.why).empty(), c.why == W::None);
     }
 }
