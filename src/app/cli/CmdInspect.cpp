@@ -216,7 +216,9 @@ QJsonObject FileJson(const QString& path, const QCommandLineParser& parser, bool
         TVuDownload download;
         download.LoadFromStream(stream);
         const views::TVuView view = views::ViewVu(download);
-        file.insert("generation", views::GenerationName(view.generation));
+        // A download whose first block cannot be read still has the format its first TREP names.
+        file.insert("generation", views::GenerationName(download.Blocks().empty() ? views::VuGeneration((*bytes)[1])
+                                                                                   : view.generation));
         QJsonObject vu = VuJson(view);
         if (const auto& stop = download.Stop()) {
             vu.insert("readStop", QJsonObject{{"blockOffset", static_cast<qint64>(stop->blockOffset)},
