@@ -6,6 +6,7 @@
 
 #include "FuzzTree.h"
 
+#include "uCardCompleteness.h"
 #include "uCardView.h"
 #include "uDriverCardImage.h"
 
@@ -106,6 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(card.CardNumberText().size() <= 16 && card.SurnameText().size() <= 35);
         (void)card.FirstNamesText();
         (void)card.LastDownloadTime();
+        // What the download's storage pass says of the card, and why it has no name.
+        if (const auto stop = card.ReadStop())
+            FUZZ_CHECK(stop->offset <= size && !stop->text.empty());
+        for (const TCardFileGap& gap : CardCompleteness(card).gaps)
+            FUZZ_CHECK(!gap.file.empty() && gap.present <= size);
+        const TNoIdentification why = WhyNoIdentification(card);
+        FUZZ_CHECK((why == TNoIdentification::None) == (card.HasIdentification() && !card.CardNumberText().empty()));
         if (!identificationOnly)
             CheckViews(card);
     }

@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!facts.nation.empty());
         FUZZ_CHECK(DetectImage(bytes).kind == TImageKind::VuOverview);
         break;
-    case reg::TFileKind::Generation2:
     case reg::TFileKind::Unreadable: FUZZ_CHECK(!facts.reason.empty()); break;
     case reg::TFileKind::NotTachograph: FUZZ_CHECK(DetectImage(bytes).kind == TImageKind::Unknown); break;
     }

@@ -1,10 +1,12 @@
 #include "uArchiveStore.h"
 
 #include "u1bUtils.h"
-#include "uCard1BFile.h"
+#include "uDriverCardImage.h"
 #include "uContainer.h"
 #include "uMessageCodes.h"
+#include "uTachy1BDownload.h"
 #include "uTachy1BStruct.h"
+#include "uTachy1CBlock.h"
 #include "uTranslation.h"
 
 #include <exception>
@@ -135,6 +137,7 @@ void TArchiveStore::StoreEntry(const TContainerEntry& entry, std::size_t dataSiz
     std::optional<QString> damage;
     bool sawCard = false;
     bool sawOverview = false;
+    std::vector<TArchiveNote> notes;
 
     for (const TContainerPart& part : entry.parts) {
         const std::uint8_t tag = part.tag;
@@ -149,18 +152,32 @@ void TArchiveStore::StoreEntry(const TContainerEntry& entry, std::size_t dataSiz
                 sawOverview = true;
                 TMemoryStream stream = TMemoryStream::Borrow(part.bytes);
                 stream.SetPosition(2);
-                TF7601 overview;
-                overview.LoadFromStream(stream);
-                id.nation = overview.RegistrationNation();
-                id.registration = Trim8(overview.RegistrationText());
-                id.vin = overview.VinText();
-                id.when = ArchiveTimeFromTimeReal(overview.CurrentDateTime());
+                if (part.bytes.size() >= 2 && IsGeneration2Trep(part.bytes[1])) {
+                    // Only a smart overview names the VU; another smart response here names nothing.
+                    if (part.bytes[1] == 0x21 || part.bytes[1] == 0x31) {
+                        vu1c::TVuOverview overview(part.bytes[1]);
+                        overview.LoadFromStream(stream);
+                        // A version-1 overview carries no nation: 00h, as for a VU entry without overview.
+                        id.nation = overview.HasRegistrationNation() ? overview.RegistrationNation() : 0;
+                        id.registration = Trim8(overview.RegistrationText());
+                        id.vin = overview.VinText();
+                        id.when = ArchiveTimeFromTimeReal(overview.CurrentDateTime());
+                    }
+                } else {
+                    TF7601 overview;
+                    overview.LoadFromStream(stream);
+                    id.nation = overview.RegistrationNation();
+                    id.registration = Trim8(overview.RegistrationText());
+                    id.vin = overview.VinText();
+                    id.when = ArchiveTimeFromTimeReal(overview.CurrentDateTime());
+                }
             } else if (tag == container::kCardViaVuPart || tag == container::kCardPart) {
                 TMemoryStream stream = TMemoryStream::Borrow(part.bytes);
                 stream.SetPosition(tag == container::kCardViaVuPart ? 2 : 0);
-                T1BDriverCard card;
+                TDriverCardImage card;
                 card.LoadIdentification(stream);
                 sawCard = true;
+                notes.clear();
                 if (card.HasIdentification()) {
                     id.nation = card.IssuingNation();
                     id.cardNumber = card.CardNumberText();
@@ -170,6 +187,19 @@ void TArchiveStore::StoreEntry(const TContainerEntry& entry, std::size_t dataSiz
                     id.nation = 0;
                     id.cardNumber = CatalogueText8(msg::NoIdentificationNumber);
                     surname_ = firstNames_ = CatalogueText8(msg::NoIdentificationName);
+                }
+                // Also a blank number: it is filed under the stand-in number below.
+                if (const TNoIdentification why = WhyNoIdentification(card); why != TNoIdentification::None) {
+                    TArchiveNote note;
+                    note.kind = TArchiveNote::TKind::NoIdentification;
+                    note.why = why;
+                    notes.push_back(note);
+                }
+                if (const TCardCompleteness completeness = CardCompleteness(card); !completeness.Complete()) {
+                    TArchiveNote note;
+                    note.card = Latin1Name(card.CardNumberText());
+                    note.detail = QString::fromStdString(completeness.Text());
+                    notes.push_back(note);
                 }
                 const std::optional<std::uint32_t> downloaded = card.LastDownloadTime();
                 id.when = tag == container::kCardPart && downloaded ? ArchiveTimeFromTimeReal(*downloaded)
@@ -232,10 +262,12 @@ void TArchiveStore::StoreEntry(const TContainerEntry& entry, std::size_t dataSiz
     };
     archive.SetPosition(0);
     if (writeFlag) {
+        notes_ = std::move(notes);
         attempt(name, [&] {
             if (!StoreArchive(name, archive))
                 NotArchived(entry, TNotArchived::UnderMinimum);
         });
+        notes_.clear();
     } else if (!separateFlag) {
         NotArchived(entry, sawOverview ? TNotArchived::OverviewOnly : TNotArchived::NothingToStore);
     }
@@ -284,6 +316,7 @@ void TArchiveStore::WriteArchive(TMemoryStream& archive, const std::string& name
     report.outcome = result.outcome;
     report.fileName = result.fileName;
     report.bytes = static_cast<qint64>(archive.Size());
+    report.notes = std::exchange(notes_, {});
     switch (result.outcome) {
     case TArchiveOutcome::Written: ++summary_.written; break;
     case TArchiveOutcome::SkippedIdentical: ++summary_.skippedIdentical; break;

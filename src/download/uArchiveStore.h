@@ -8,6 +8,7 @@
 
 #include "uArchUtil.h"
 #include "uArchiveWriter.h"
+#include "uCardCompleteness.h"
 #include "uContainerSplit.h"
 #include "uMemoryStream.h"
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 struct TStoreOptions {
     QString destination;    // the destination directory
@@ -33,11 +35,22 @@ struct TStoreOptions {
     TContentWriter contentWriter;
 };
 
+// What the owner of a stored card archive should know about it: the card
+// lacks files every download holds, or it was named without identification.
+struct TArchiveNote {
+    enum class TKind : std::uint8_t { IncompleteCard, NoIdentification };
+    TKind kind = TKind::IncompleteCard;
+    QString card;            // IncompleteCard: the card number, empty when it has none
+    QString detail;          // IncompleteCard: the files it lacks (English)
+    TNoIdentification why = TNoIdentification::None; // NoIdentification
+};
+
 struct TArchiveReport {
     TArchiveOutcome outcome = TArchiveOutcome::Failed;
     QString name;      // as the naming built it
     QString fileName;  // as it is in the destination (empty when it failed)
     qint64 bytes = 0;
+    std::vector<TArchiveNote> notes;
 };
 
 // Why an entry of the data file produced no archive.
@@ -122,6 +135,8 @@ private:
     // What the destination holds, to find an archive already there.
     std::unique_ptr<TArchiveIndex> index_;
     int entryNumber_ = 0;
+    // Given to the report of the next archive written (the entry's card archive).
+    std::vector<TArchiveNote> notes_;
 };
 
 inline TStoreSummary StoreContainer(TMemoryStream& stream, const TStoreOptions& options, IStoreReporter& reporter)

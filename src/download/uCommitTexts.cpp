@@ -33,6 +33,27 @@ QString EntryNoteText(const TEntryNote& note)
     return {};
 }
 
+QString NoIdentificationReasonText(TNoIdentification why)
+{
+    switch (why) {
+    case TNoIdentification::None: return {};
+    case TNoIdentification::Missing: return MessageText(msg::NoIdentificationMissing);
+    case TNoIdentification::SignatureOnly: return MessageText(msg::NoIdentificationSignatureOnly);
+    case TNoIdentification::CutShort: return MessageText(msg::NoIdentificationCutShort);
+    case TNoIdentification::NotReached: return MessageText(msg::NoIdentificationNotReached);
+    case TNoIdentification::Unreadable: break;
+    }
+    return MessageText(msg::NoIdentificationUnreadable);
+}
+
+QString ArchiveNoteText(const TArchiveReport& report, const TArchiveNote& note)
+{
+    const QString archive = report.fileName.isEmpty() ? report.name : report.fileName;
+    if (note.kind == TArchiveNote::TKind::NoIdentification)
+        return MessageText(msg::ArchiveNoIdentification).arg(archive, NoIdentificationReasonText(note.why));
+    return MessageText(msg::ArchiveCardIncomplete).arg(archive, note.detail);
+}
+
 QString KeptText(TKeptIn where, const QString& path, bool allArchived)
 {
     switch (where) {

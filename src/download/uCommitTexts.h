@@ -12,6 +12,11 @@ QString TextWithPath(const QString& text, const QString& path);
 
 // "Entry 3 (offset 1234) was not archived: ..."
 QString EntryNoteText(const TEntryNote& note);
+// Why a card image has no identification, in the interface language; empty for None.
+QString NoIdentificationReasonText(TNoIdentification why);
+// "FILE: the driver card image is incomplete: ...", "FILE was filed without
+// identification: ..." for a note of a stored archive.
+QString ArchiveNoteText(const TArchiveReport& report, const TArchiveNote& note);
 // Where the data file stays; allArchived: no entry of it was left without
 // an archive, so the copy holds nothing that is not archived.
 QString KeptText(TKeptIn where, const QString& path, bool allArchived);

@@ -1,10 +1,12 @@
 #include "uContainer.h"
 
 #include "u1bUtils.h"
-#include "uCard1BFile.h"
 #include "uCardCompleteness.h"
+#include "uDriverCardImage.h"
 #include "uMessageCodes.h"
+#include "uTachy1BDownload.h"
 #include "uTachy1BStruct.h"
+#include "uTachy1CBlock.h"
 #include "uTranslation.h"
 
 #include <exception>
@@ -14,21 +16,28 @@ namespace {
 
 QString Decimal(std::uint32_t value) { return QString::number(value); }
 
-// Reads the image a part holds, if it holds one; throws what the reader throws.
-// A card image that lacks files every card download holds is named in
-// incomplete, when given.
+// Reads the image a part holds, if it holds one; throws ETachoError where it
+// cannot be read in full. A card image that lacks files every card download
+// holds is named in incomplete, when given.
 void LoadPartImage(const TContainerPart& part, QString* incomplete = nullptr)
 {
     if (part.tag == container::kOverviewPart) {
         TMemoryStream stream = TMemoryStream::Borrow(part.bytes);
         stream.SetPosition(2);
-        TF7601 overview;
-        overview.LoadFromStream(stream);
+        if (part.bytes.size() >= 2 && IsGeneration2Trep(part.bytes[1])) {
+            vu1c::MakeBlock(part.bytes[1])->LoadFromStream(stream);
+        } else {
+            TF7601 overview;
+            overview.LoadFromStream(stream);
+        }
     } else if (part.tag == container::kCardViaVuPart || part.tag == container::kCardPart) {
+        const std::size_t start = part.tag == container::kCardViaVuPart ? 2 : 0;
         TMemoryStream stream = TMemoryStream::Borrow(part.bytes);
-        stream.SetPosition(part.tag == container::kCardViaVuPart ? 2 : 0);
-        T1BDriverCard card;
-        card.LoadImage(stream);
+        stream.SetPosition(start);
+        TDriverCardImage card;
+        card.Load(stream);
+        if (const auto stop = card.ReadStop())
+            throw ETachoError(stop->text, start + stop->offset);
         if (const TCardCompleteness completeness = CardCompleteness(card); incomplete && !completeness.Complete()) {
             const std::string number = card.CardNumberText();
             *incomplete = QStringLiteral("driver card %1 is incomplete: %2")

@@ -1,7 +1,8 @@
 #pragma once
 // The check a received data file passes before the Vexa may delete it: the
 // container is walked (uContainerSplit.h has the grammar) and every card
-// image and VU overview in it is read in full.
+// image (either application) and VU overview in it (76h 01h, or a smart
+// tachograph's 76h 21h / 31h) is read in full.
 
 #include "uContainerSplit.h"
 #include "uLocalization.h"

@@ -369,6 +369,15 @@ constexpr int ProblemExtraData = 1399;       // where (English) follows
 constexpr int RegisterRefresh = 1400;
 constexpr int RegisterCounts = 1401;         // %1 driver cards, %2 vehicle units
 
+// What the download summary says of a stored card archive (1620 and up).
+constexpr int ArchiveCardIncomplete = 1620;   // %1 the archive, %2 the files it lacks (English)
+constexpr int ArchiveNoIdentification = 1621; // %1 the archive, %2 one of the reasons below
+constexpr int NoIdentificationMissing = 1622;
+constexpr int NoIdentificationSignatureOnly = 1623;
+constexpr int NoIdentificationCutShort = 1624;
+constexpr int NoIdentificationNotReached = 1625;
+constexpr int NoIdentificationUnreadable = 1626;
+
 // The text of a worker or exchange result code (0 is success and has none).
 constexpr int ResultMessageCode(int resultCode)
 {
@@ -459,6 +468,8 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     CertificateCard, ReasonNoCertificate, ReasonNoSignature, ReasonNoData, ReasonCutShort, ReasonUnreadable,
     ReasonGeneration2, CertificateUnknownAuthority, CertificateMissing, CertificateMalformed, ProblemForeignLayout,
     ProblemNothingSigned, ColumnRecord, ProblemIncomplete, ProblemExtraData, RegisterRefresh, RegisterCounts,
+    ArchiveCardIncomplete, ArchiveNoIdentification, NoIdentificationMissing, NoIdentificationSignatureOnly,
+    NoIdentificationCutShort, NoIdentificationNotReached, NoIdentificationUnreadable,
 });
 
 namespace detail {

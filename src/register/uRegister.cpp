@@ -173,9 +173,7 @@ TRegisterRow MakeRow(const TCandidate& c)
 TRegisterOther MakeOther(const TFileFacts& f, const fs::path& path)
 {
     TOtherKind kind = TOtherKind::NotTachograph;
-    if (f.kind == TFileKind::Generation2)
-        kind = TOtherKind::Generation2;
-    else if (f.kind == TFileKind::Unreadable)
+    if (f.kind == TFileKind::Unreadable)
         kind = TOtherKind::Unreadable;
     return {path, kind, f.reason};
 }

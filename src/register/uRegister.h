@@ -56,7 +56,6 @@ struct TRegisterRow {
 
 enum class TOtherKind : std::uint8_t {
     NotTachograph,
-    Generation2,
     Unreadable,
     // Archives of a row whose download date does not count:
     InvalidSignature, // its signature fails: the date may have been changed

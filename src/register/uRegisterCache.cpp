@@ -9,7 +9,8 @@ namespace reg {
 namespace {
 
 // Raised with the schema or with what a row means.
-constexpr const char* kVersion = "1";
+// 2: smart tachograph files, once set aside as "generation 2", are read.
+constexpr const char* kVersion = "2";
 
 class TStatement {
 public:

@@ -2,12 +2,14 @@
 
 #include "u1bUtils.h"
 #include "uCard1BFile.h"
+#include "uDriverCardImage.h"
 #include "uCardView.h"
 #include "uFileRead.h"
 #include "uImageKind.h"
 #include "uMemoryStream.h"
 #include "uTachy1BDownload.h"
 #include "uTachy1BStruct.h"
+#include "uTachy1CBlock.h"
 #include "uViewText.h"
 #include "uVuView.h"
 
@@ -46,14 +48,13 @@ TFileFacts ReadCard(std::span<const std::uint8_t> bytes, std::size_t start, TCer
 {
     const auto image = bytes.subspan(start);
     TMemoryStream stream = TMemoryStream::Borrow(image);
-    T1BDriverCard card;
-    try {
-        card.LoadImage(stream);
-    } catch (const ETachoError& e) {
-        return Unreadable("the card image cannot be read: " + e.Reason() + " at offset " +
-                          std::to_string(e.Offset() + start));
-    }
-    if (!card.HasIdentification()) {
+    TDriverCardImage whole;
+    whole.Load(stream);
+    if (const auto stop = whole.ReadStop())
+        return Unreadable("the card image cannot be read: " + stop->text + " at offset " +
+                          std::to_string(stop->offset + start));
+    const T1BDriverCard& card = whole.Generation1();
+    if (!whole.HasIdentification()) {
         // A national variant frames its files alike: say why it is not read.
         for (const auto& problem : views::VerifyCardImage(image, store, start).problems)
             if (problem.kind == views::TVerificationProblem::TKind::ForeignLayout)
@@ -69,7 +70,8 @@ TFileFacts ReadCard(std::span<const std::uint8_t> bytes, std::size_t start, TCer
             return Unreadable(std::string(file->Name()) + " is cut short: " + std::to_string(file->BodyLength) +
                               " bytes announced");
     }
-    const views::TCardView view = views::ViewCard(card);
+    // Named by the application the views read: the number is the same in both.
+    const views::TCardView view = views::ViewCard(whole);
     if (view.identity.cardNumber.empty())
         return Unreadable("EF_Identification holds no card number");
     TFileFacts facts;
@@ -92,7 +94,8 @@ TFileFacts ReadVu(std::span<const std::uint8_t> bytes, TCertificateStore& store)
     TVuDownload download;
     download.LoadFromStream(stream);
     const auto overviews = download.BlocksOf<TF7601>();
-    if (overviews.empty()) {
+    const auto smartOverviews = download.BlocksOf<vu1c::TVuOverview>();
+    if (overviews.empty() && smartOverviews.empty()) {
         if (const auto& stop = download.Stop())
             return Unreadable(DescribeStop(*stop));
         return Unreadable("the VU download holds no overview");
@@ -108,6 +111,8 @@ TFileFacts ReadVu(std::span<const std::uint8_t> bytes, TCertificateStore& store)
     facts.nationCode = view.registration.nation;
     facts.vin = view.vin;
     for (const TF7601* overview : overviews)
+        facts.lastDownload = std::max(facts.lastDownload, overview->CurrentDateTime());
+    for (const vu1c::TVuOverview* overview : smartOverviews)
         facts.lastDownload = std::max(facts.lastDownload, overview->CurrentDateTime());
     facts.verdict = views::VerifyVuDownload(bytes, store).Overall();
     return facts;
@@ -134,23 +139,8 @@ TFileFacts ReadRegisterBytes(std::span<const std::uint8_t> bytes, const std::vec
     if (bytes.size() > kMaxRegisterFileSize)
         return TooLarge(bytes.first(kHeadSize), bytes.size());
     const TImage image = DetectImage(bytes);
-    switch (image.kind) {
-    case TImageKind::Unknown: return {};
-    case TImageKind::VuGeneration2: {
-        TFileFacts facts;
-        facts.kind = TFileKind::Generation2;
-        facts.reason = "a smart tachograph (generation 2) VU download";
-        return facts;
-    }
-    case TImageKind::CardGeneration2: {
-        TFileFacts facts;
-        facts.kind = TFileKind::Generation2;
-        facts.reason = "a generation-2 driver card image";
-        return facts;
-    }
-    case TImageKind::DriverCard:
-    case TImageKind::VuOverview: break;
-    }
+    if (image.kind == TImageKind::Unknown)
+        return {};
     // A store of its own: a certificate that one file set must never open the next file's.
     TCertificateStore store(trustedKeys);
     if (image.kind == TImageKind::DriverCard)

@@ -23,7 +23,7 @@ namespace reg {
 // a worker thread) would only cost memory and time.
 inline constexpr std::uintmax_t kMaxRegisterFileSize = 16u * 1024 * 1024;
 
-enum class TFileKind : std::uint8_t { DriverCard, VehicleUnit, NotTachograph, Generation2, Unreadable };
+enum class TFileKind : std::uint8_t { DriverCard, VehicleUnit, NotTachograph, Unreadable };
 
 struct TFileFacts {
     TFileKind kind = TFileKind::NotTachograph;
@@ -32,7 +32,7 @@ struct TFileFacts {
     std::uint8_t nationCode = 0;
     std::uint32_t lastDownload = 0;                     // 0: none recorded
     views::TVerdict verdict = views::TVerdict::NotCheckable;
-    std::string reason;     // Unreadable: why; Generation2: which kind of data
+    std::string reason;     // Unreadable: why
     bool lasting = true;    // false when the file could not be opened or read: ask again next time
 };
 

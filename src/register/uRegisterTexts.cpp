@@ -34,7 +34,6 @@ QString VerdictText(views::TVerdict verdict)
 QString OtherText(const TRegisterOther& other)
 {
     switch (other.kind) {
-    case TOtherKind::Generation2: return MessageText(msg::RegisterGeneration2);
     case TOtherKind::Unreadable: {
         QString text = MessageText(msg::RegisterUnreadable);
         // The reader's reason stays English, as everywhere it is shown.

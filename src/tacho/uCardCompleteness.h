@@ -16,6 +16,7 @@
 #include <vector>
 
 class T1BDriverCard;
+class TDriverCardImage;
 
 // One file a download must hold.
 struct TRequiredCardFile {
@@ -67,3 +68,30 @@ std::span<const TRequiredCardFile> Generation1RequiredFiles();
 // A generation-1 card image, after either walk.
 TCardCompleteness CardCompleteness(const T1BDriverCard& card);
 TCardCompleteness CardCompleteness(std::span<const std::uint8_t> image);
+
+// The files of a smart tachograph application's download (DF
+// Tachograph_G2, named "... (G2)"): the unsigned certificates, the
+// application identification and identification, and for a driver card the
+// lists generation 1 has with the vehicle units and GNSS places. The files
+// of a version 2 card are downloaded "if present": none of them is required.
+std::span<const TRequiredCardFile> Generation2RequiredFiles();
+
+// An image of either generation: each application the image holds is judged
+// on its own files, so a card holding both is complete only when both are.
+// An image without a file of either application is judged as generation 1.
+TCardCompleteness CardImageCompleteness(std::span<const std::uint8_t> image);
+TCardCompleteness CardCompleteness(const TDriverCardImage& card);
+
+// Why a card image has no identification to name it by (none, or one
+// without a card number), as the reader that names archives sees it.
+enum class TNoIdentification : std::uint8_t {
+    None,          // it has one, with a card number
+    Missing,       // neither application holds an EF_Identification
+    SignatureOnly, // only the signature block of EF_Identification
+    CutShort,      // the image ends inside EF_Identification
+    NotReached,    // the image holds one, but the walk stopped before it (a layout other than the EU's)
+    Unreadable,    // its block is there, whole, but its content could not be read
+};
+TNoIdentification WhyNoIdentification(const TDriverCardImage& card);
+// "no EF_Identification in the image", ...; empty for None.
+std::string NoIdentificationText(TNoIdentification why);

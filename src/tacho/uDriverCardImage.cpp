@@ -1,5 +1,9 @@
 #include "uDriverCardImage.h"
 
+#include "uCardBlocks.h"
+
+#include <cstdio>
+
 void TDriverCardImage::Load(TMemoryStream& stream) { Read(stream, false); }
 void TDriverCardImage::LoadIdentification(TMemoryStream& stream) { Read(stream, true); }
 
@@ -74,4 +78,23 @@ void TDriverCardImage::GetItem(int index, std::wstring& caption, TvtInfoProvide*
         SetNode("DF Tachograph", const_cast<T1BDriverCard*>(&generation1_), caption, child);
     else if (index == ItemCount() - 1 && HasGeneration2())
         SetNode("DF Tachograph_G2", const_cast<T1CDriverCard*>(&generation2_), caption, child);
+}
+
+std::optional<TCardNote> TDriverCardImage::ReadStop() const
+{
+    if (generation1Stop_)
+        return generation1Stop_;
+    for (const TCardBlockHeader& block : SplitCardBlocks(generation2_.RawImage())) {
+        if ((block.kind == 2 || block.kind == 3) && !block.Complete()) {
+            const int slot = T1CDriverCard::SlotOfFid(block.fid);
+            char fid[8];
+            std::snprintf(fid, sizeof fid, "%04Xh", static_cast<unsigned>(block.fid));
+            const std::string name = slot >= 0 ? T1CDriverCard::SlotName(slot) : "EF " + std::string(fid);
+            return TCardNote{block.headerOffset, (block.kind == 3 ? "the signature of " : "") + name +
+                                                     " (G2) cut short: " + std::to_string(block.length) +
+                                                     " bytes announced, " + std::to_string(block.body.size()) +
+                                                     " there"};
+        }
+    }
+    return std::nullopt;
 }

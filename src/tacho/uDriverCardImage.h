@@ -33,6 +33,9 @@ public:
     const T1CDriverCard& Generation2() const { return generation2_; }
     // Offsets count from the image start.
     const std::optional<TCardNote>& Generation1Stop() const { return generation1Stop_; }
+    // Where the image cannot be read in full: the generation-1 walk's stop,
+    // else a smart tachograph file that the end of the image cuts short.
+    std::optional<TCardNote> ReadStop() const;
 
     // The identity that names the card's archive: the generation-1
     // application's when it holds EF_Identification, as before smart

@@ -1,6 +1,7 @@
 #include "uImageKind.h"
 
 #include "uCard1BFile.h"
+#include "uCard1CFile.h"
 #include "uCardBlocks.h"
 #include "uTachy1BDownload.h"
 
@@ -9,24 +10,10 @@ namespace {
 bool KnownHeader(std::span<const std::uint8_t> bytes, std::size_t offset, std::uint8_t maxKind)
 {
     TCardBlockHeader header;
-    return ReadCardBlockHeader(bytes, offset, header) && T1BDriverCard::SlotOfFid(header.fid) >= 0 &&
-           header.kind <= maxKind;
-}
-
-// Generation 2 cards carry their own data and signature blocks beside the
-// generation 1 ones.
-bool HasGeneration2Blocks(std::span<const std::uint8_t> image)
-{
-    for (const TCardBlockHeader& block : SplitCardBlocks(image))
-        if (block.kind == 2 || block.kind == 3)
-            return true;
-    return false;
-}
-
-TImage Card(std::span<const std::uint8_t> bytes, std::size_t start)
-{
-    const bool generation2 = HasGeneration2Blocks(bytes.subspan(start));
-    return {generation2 ? TImageKind::CardGeneration2 : TImageKind::DriverCard, start};
+    if (!ReadCardBlockHeader(bytes, offset, header) || header.kind > maxKind)
+        return false;
+    // A card that holds only its smart tachograph application starts with a file of that application.
+    return header.kind <= 1 ? T1BDriverCard::SlotOfFid(header.fid) >= 0 : T1CDriverCard::SlotOfFid(header.fid) >= 0;
 }
 
 } // namespace
@@ -38,14 +25,12 @@ bool StartsWithCardHeader(std::span<const std::uint8_t> bytes, std::size_t offse
 
 TImage DetectImage(std::span<const std::uint8_t> bytes)
 {
-    if (bytes.size() >= 2 && bytes[0] == 0x76 && bytes[1] == 0x01)
+    if (bytes.size() >= 2 && bytes[0] == 0x76 && (bytes[1] == 0x01 || IsGeneration2Trep(bytes[1])))
         return {TImageKind::VuOverview, 2};
-    if (bytes.size() >= 2 && bytes[0] == 0x76 && IsGeneration2Trep(bytes[1]))
-        return {TImageKind::VuGeneration2, 0};
     // A card downloaded through a VU comes behind its transfer response.
     if (bytes.size() >= 2 && bytes[0] == 0x76 && bytes[1] == 0x06 && KnownHeader(bytes, 2, 3))
-        return Card(bytes, 2);
+        return {TImageKind::DriverCard, 2};
     if (KnownHeader(bytes, 0, 3))
-        return Card(bytes, 0);
+        return {TImageKind::DriverCard, 0};
     return {};
 }

@@ -220,6 +220,11 @@ void TFicheDownloadVexa::ShowAccount(TDownloadAccount account)
 {
     Account = std::move(account);
     Account.summary = CommitSummaryText(Account.commit);
+    // A card stored incomplete or without identification is named in the summary itself.
+    for (const TArchiveReport& report : Account.archives)
+        if (report.outcome != TArchiveOutcome::Failed)
+            for (const TArchiveNote& note : report.notes)
+                Account.summary += QLatin1Char('\n') + ArchiveNoteText(report, note);
     StatusLine(Account.summary);
     btnArchives->setEnabled(!Account.IsEmpty());
     // The register shows what the download brought.

@@ -207,8 +207,6 @@ bool TFormViewer::OpenBytes(std::vector<std::uint8_t> bytes, const QString& path
     image_ = DetectImage(bytes_);
     switch (image_.kind) {
     case TImageKind::Unknown: problem_ = MessageText(msg::ViewerNotTachograph).arg(shown); return false;
-    case TImageKind::VuGeneration2: problem_ = MessageText(msg::ViewerVuGeneration2).arg(shown); return false;
-    case TImageKind::CardGeneration2: problem_ = MessageText(msg::ViewerCardGeneration2).arg(shown); return false;
     case TImageKind::DriverCard:
     case TImageKind::VuOverview: break;
     }

@@ -217,7 +217,11 @@ TGeneration ViewedGeneration(const TDriverCardImage& card)
 
 TCardView ViewCard(const TDriverCardImage& card)
 {
-    return ViewedGeneration(card) == TGeneration::First ? ViewCard(card.Generation1()) : ViewCard(card.Generation2());
+    TCardView view =
+        ViewedGeneration(card) == TGeneration::First ? ViewCard(card.Generation1()) : ViewCard(card.Generation2());
+    // Whichever application is shown, the card is whole only when each it holds is.
+    view.completeness = CardCompleteness(card);
+    return view;
 }
 
 TCardView ViewCard(const T1BDriverCard& card)

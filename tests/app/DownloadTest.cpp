@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace pellkit::test;
@@ -243,6 +244,101 @@ TEST_F(DownloadCli, SamplesBecomeIdenticalArchivesInEveryFormat)
         ASSERT_EQ(0, store.exitCode);
         EXPECT_TRUE(Files(again) == archives) << "download and store named the archives differently";
     }
+}
+
+// Smart tachograph downloads through the Vexa: each archive is the download
+// byte for byte, the VU's named from its overview.
+TEST_F(DownloadCli, SmartTachographSamplesBecomeTheirOwnArchives)
+{
+    PELLKIT_REQUIRE_SAMPLE(card, "card-pl-gen2-a.ddd");
+    PELLKIT_REQUIRE_SAMPLE(vu, "vu-pl-gen2v2.ddd");
+    const fs::path folder = SamplesDir();
+    const fs::path data = home_ / "smart.vexa";
+    const RunResult pack = RunProgram("vexa-sim", {"pack", "--card", (folder / "card-pl-gen2-a.ddd").string(), "--vu",
+                                                   (folder / "vu-pl-gen2v2.ddd").string(), "-o", data.string()});
+    ASSERT_EQ(0, pack.exitCode) << pack.err;
+    VexaSim sim({"--data", data.string(), "--block", "4096"});
+    ASSERT_TRUE(sim.Ok()) << sim.Error();
+    const RunResult r = Download(sim.Port(), {"--delete", "--json"});
+    ASSERT_EQ(0, r.exitCode) << r.err;
+    sim.Stop();
+    EXPECT_EQ("83", sim.Requests().back());
+
+    // The name's parts as inspect reads them from the download itself.
+    const RunResult identity = Cli({"inspect", "--identity", (folder / "vu-pl-gen2v2.ddd").string()});
+    ASSERT_EQ(0, identity.exitCode) << identity.err;
+    std::string vin, time;
+    std::istringstream lines(identity.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("VIN: "))
+            vin = line.substr(5);
+        if (line.starts_with("current date-time: "))
+            time = line.substr(19);
+    }
+    ASSERT_EQ(vin.size(), 17u);
+    ASSERT_EQ(time.size(), 19u);
+    const std::string stamp = time.substr(0, 4) + time.substr(5, 2) + time.substr(8, 2) + "_" + time.substr(11, 2) +
+                              time.substr(14, 2);
+
+    const auto archives = Files(Dest());
+    ASSERT_EQ(2u, archives.size());
+    int cards = 0, vus = 0;
+    for (const auto& [name, bytes] : archives) {
+        if (bytes == card) {
+            ++cards;
+            EXPECT_TRUE(name.starts_with("C_"));
+        } else if (bytes == vu) {
+            ++vus;
+            EXPECT_TRUE(name.starts_with("M_" + stamp + "_")) << "VU archive named from its overview's time";
+            EXPECT_TRUE(name.ends_with("_" + vin + ".DDD")) << "VU archive named from its overview's VIN";
+        }
+    }
+    EXPECT_EQ(1, cards);
+    EXPECT_EQ(1, vus);
+    const QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    for (const QJsonValue archive : doc["archives"].toArray())
+        EXPECT_TRUE(archive["notes"].toArray().isEmpty());
+}
+
+// A card cut at a file boundary, and one without identification: both stored
+// and named in the report, the Vexa deleting as it would for any checked file.
+TEST_F(DownloadCli, DoubtfulCardsAreStoredAndNamedInTheReport)
+{
+    const Bytes whole = MakeCardImage(TCardFields{}.Number("ES00000000000303").LastDownload(0x4B000000).PadTo(400));
+    const Bytes cut = [&] {
+        // Up to the end of the identification's signature: what is there reads whole.
+        std::size_t at = 0, end = 0;
+        while (at + 5 <= whole.size()) {
+            const std::size_t next = at + 5 + (std::size_t(whole[at + 3]) << 8 | whole[at + 4]);
+            if (whole[at] == 0x05 && whole[at + 1] == 0x20)
+                end = next;
+            at = next;
+        }
+        return Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(end));
+    }();
+    const Bytes nameless = MakeCardImage(TCardFields{}.NoIdentification().PadTo(400));
+    const Bytes data = MakeContainer({{{0xA7, cut}}, {{0xA7, nameless}}});
+    VexaSim sim({"--data", WriteData(data).string()});
+    ASSERT_TRUE(sim.Ok()) << sim.Error();
+    const RunResult r = Download(sim.Port(), {"--delete", "--json"});
+    EXPECT_EQ(0, r.exitCode) << r.err;
+    EXPECT_EQ("83", sim.Requests().back());
+    EXPECT_EQ(2u, Files(Dest()).size());
+    const QJsonArray archives = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object()["archives"].toArray();
+    ASSERT_EQ(2, archives.size()) << r.out;
+    const QJsonObject incomplete = archives[0]["notes"][0].toObject();
+    EXPECT_EQ(incomplete["kind"].toString(), "incomplete-card") << r.out;
+    EXPECT_EQ(incomplete["card"].toString(), "ES00000000000303");
+    EXPECT_TRUE(incomplete["detail"].toString().startsWith("no ")) << r.out;
+    bool filedWithout = false;
+    for (const QJsonValue note : archives[1]["notes"].toArray())
+        filedWithout = filedWithout ||
+                       (note["kind"].toString() == "no-identification" && note["reason"].toString() == "missing");
+    EXPECT_TRUE(filedWithout) << r.out;
+    EXPECT_NE(r.err.find("the driver card image is incomplete"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("was filed without identification: the card image holds no identification file"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(DownloadCli, DeleteGoesOutOnlyOnceTheDataIsSpooled)

@@ -7,6 +7,8 @@
 #include "CliHome.h"
 #include "CliStatus.h"
 #include "Samples.h"
+#include "SmartCardBuilder.h"
+#include "SmartVuBuilder.h"
 #include "VuBlockBuilder.h"
 
 #include <QDir>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,7 +202,7 @@ TEST_F(InspectVerifyCard, InspectCardIdentityAndTree)
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.Lines(), (QStringList{"nation: 0F (E)", "card number: E0000012345678",
                                             QString::fromUtf8("surname: MU\u00D1OZ"), "first names: ANA",
-                                            "last download: 2020-07-04 04:05:20"}));
+                                            "last download: 2020-07-04 04:05:20", "generation: 1 (DF Tachograph)"}));
     }
 
     const CliRun noDownload = Cli({"inspect", "--identity",
@@ -233,7 +236,7 @@ TEST_F(InspectVerify, InspectOverview)
         const CliRun run = Cli({"inspect", "--identity", Write("vu.txt", bytes)});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.Lines(), (QStringList{"nation: 0D (D)", "registration: AB 123 CD", "VIN: WDB9634031L123456",
-                                            QString("current date-time: ") + t.text}));
+                                            QString("current date-time: ") + t.text, "generation: 1"}));
     }
 
     Bytes bytes = {0x76, 0x01};
@@ -242,7 +245,8 @@ TEST_F(InspectVerify, InspectOverview)
     const CliRun tree = Cli({"inspect", Write("vu.txt", bytes)});
     EXPECT_EQ(tree.exitCode, 0);
     const QStringList lines = tree.Lines();
-    ASSERT_EQ(lines.size(), 24);
+    ASSERT_EQ(lines.size(), 25);
+    EXPECT_EQ(lines.last(), "generation: 1");
     EXPECT_EQ(lines.mid(5, 3), (QStringList{"VehicleRegistrationIdentification", "  vehicleRegistrationNation : 0D",
                                             "  vehicleRegistrationNumber : 01 41 42 20 31 32 33 20 43 44 20 20 20 20 "}));
     EXPECT_EQ(lines.mid(13, 6), (QStringList{"VuDownloadActivityData", "  downloadingTime : 33333333",
@@ -359,7 +363,7 @@ QJsonObject Json(const CliRun& run)
 }
 
 // Several files in one document: what each holds, decoded and verified, and
-// what is not generation-1 data named as such.
+// what is no tachograph data named as such.
 TEST_F(InspectVerifyCard, InspectJson)
 {
     const SignedVu vu = SignedVuDownload(Equipment(), MsCert(), EquipmentCert());
@@ -381,6 +385,7 @@ TEST_F(InspectVerifyCard, InspectJson)
     const QJsonObject c = files[0].toObject();
     EXPECT_EQ(c["path"].toString(), card);
     EXPECT_EQ(c["kind"].toString(), "driver-card");
+    EXPECT_EQ(c["generation"].toString(), "1");
     const QJsonObject identification = c["card"]["identification"].toObject();
     EXPECT_EQ(identification["cardNumber"].toString(), "E0000012345678");
     EXPECT_EQ(identification["issuingNation"]["alpha"].toString(), "E");
@@ -393,6 +398,8 @@ TEST_F(InspectVerifyCard, InspectJson)
 
     const QJsonObject v = files[1].toObject();
     EXPECT_EQ(v["kind"].toString(), "vu-download");
+    EXPECT_EQ(v["generation"].toString(), "1");
+    EXPECT_TRUE(v["vu"]["borderCrossings"].toArray().isEmpty());
     EXPECT_EQ(v["vu"]["vehicle"]["vin"].toString(), "WDB9634031L123456");
     EXPECT_EQ(v["vu"]["vehicle"]["registration"]["number"].toString(), "AB 123 CD");
     EXPECT_TRUE(v["vu"]["readStop"].isNull());
@@ -411,8 +418,10 @@ TEST_F(InspectVerifyCard, InspectJson)
     EXPECT_EQ(v["verification"]["verdict"].toString(), "valid");
     EXPECT_EQ(v["verification"]["signedParts"][2]["day"].toString(), "2020-07-05");
 
-    EXPECT_EQ(files[2]["kind"].toString(), "vu-generation-2");
-    EXPECT_TRUE(files[2]["error"].toString().contains("smart tachograph (generation 2)"));
+    // A smart response of made-up bytes is read as far as it goes.
+    EXPECT_EQ(files[2]["kind"].toString(), "vu-download");
+    EXPECT_EQ(files[2]["generation"].toString(), "2.2");
+    EXPECT_TRUE(files[2]["error"].toString().contains("cannot be read")) << files[2]["error"].toString().toStdString();
     EXPECT_EQ(files[3]["kind"].toString(), "unknown");
 
     EXPECT_EQ(Cli({"inspect", "--json", card, download, "--keys", KeyDir()}).exitCode, 0);
@@ -500,7 +509,7 @@ TEST_F(InspectVerifyCard, Activities)
     const CliRun several = Cli({"activities", card, Write("gen2.ddd", pellkit::test::MakeResponse(0x21, 10))});
     EXPECT_EQ(several.exitCode, cli::kData);
     EXPECT_TRUE(several.Lines().contains(card + ":"));
-    EXPECT_TRUE(several.err.contains("smart tachograph (generation 2) VU download")) << several.err.toStdString();
+    EXPECT_TRUE(several.err.contains("gen2.ddd: the download cannot be read")) << several.err.toStdString();
     EXPECT_EQ(Cli({"activities"}).exitCode, 2);
 }
 
@@ -605,7 +614,8 @@ TEST(InspectVerifySamples, ARealCardCutBetweenTwoFiles)
 // Real downloads through inspect --json and activities: outcomes and shapes only.
 TEST(InspectVerifySamples, JsonAndActivitiesOfRealDownloads)
 {
-    for (const char* name : {"card-es-2023.ddd", "card-es-2007.ddd", "vu-de-locks.ddd", "vu-de-activities.ddd"}) {
+    for (const char* name : {"card-es-2023.ddd", "card-es-2007.ddd", "vu-de-locks.ddd", "vu-de-activities.ddd",
+                             "card-pl-gen2-a.ddd", "card-pl-gen2-b.ddd", "vu-pl-gen2v2.ddd"}) {
         SCOPED_TRACE(name);
         if (!pellkit::test::HaveSample(name))
             GTEST_SKIP() << "sample " << name << " not found (set PELLKIT_SAMPLES)";
@@ -614,12 +624,27 @@ TEST(InspectVerifySamples, JsonAndActivitiesOfRealDownloads)
         EXPECT_EQ(run.exitCode, 0);
         const QJsonObject file = Json(run)["files"][0].toObject();
         const bool vu = QString(name).startsWith("vu");
+        const bool smart = QString(name).contains("gen2");
         EXPECT_EQ(file["kind"].toString(), vu ? "vu-download" : "driver-card");
-        EXPECT_EQ(file["verification"]["verdict"].toString(), "valid");
+        EXPECT_EQ(file["generation"].toString(), smart ? (vu ? "2.2" : "2") : "1");
+        EXPECT_FALSE(file.contains("error")) << file["error"].toString().toStdString();
+        if (!smart) {
+            EXPECT_EQ(file["verification"]["verdict"].toString(), "valid");
+        }
         const QJsonArray days = (vu ? file["vu"] : file["card"])["activities"].toArray();
         EXPECT_GT(days.size(), 20);
         const CliRun spans = Cli({"activities", "--csv", path});
-        EXPECT_EQ(spans.exitCode, 0);
+        EXPECT_EQ(spans.exitCode, 0) << spans.err.toStdString();
+        if (smart) {
+            const QJsonObject data = vu ? file["vu"].toObject() : file["card"].toObject();
+            EXPECT_FALSE(data["gnssAccumulatedDriving"].toArray().isEmpty());
+            if (!vu) {
+                EXPECT_FALSE(data["vehicleUnitsUsed"].toArray().isEmpty());
+                EXPECT_EQ(data["vehiclesUsed"][0]["vin"].toString().size(), 17);
+            }
+            // The text says which generation it read.
+            EXPECT_TRUE(Cli({"activities", path}).Lines().value(0).startsWith("generation 2")) << name;
+        }
         // The days of the VU with the company locks hold no activity change.
         if (QString(name) != "vu-de-locks.ddd") {
             EXPECT_GT(spans.Lines().size(), 100);
@@ -633,10 +658,14 @@ TEST(InspectVerifySamples, RealIdentities)
         const char* name;
         QString nation;
         QString timeLine;
+        QString generation;
     } cases[] = {
-        {"card-es-2023.ddd", "nation: 0F (E)", "last download: 2023-04-28 11:35:04"},
-        {"card-es-2007.ddd", "nation: 0F (E)", "last download: none"},
-        {"vu-de-locks.ddd", "nation: 0F (E)", "current date-time: 2023-04-28 11:05:05"},
+        {"card-es-2023.ddd", "nation: 0F (E)", "last download: 2023-04-28 11:35:04", "generation: 1 (DF Tachograph)"},
+        {"card-es-2007.ddd", "nation: 0F (E)", "last download: none", "generation: 1 (DF Tachograph)"},
+        {"vu-de-locks.ddd", "nation: 0F (E)", "current date-time: 2023-04-28 11:05:05", "generation: 1"},
+        // Named, as its archive is, from its generation-1 identification.
+        {"card-pl-gen2-a.ddd", "nation: 28 (PL)", "last download: ", "generation: 1 (DF Tachograph)"},
+        {"vu-pl-gen2v2.ddd", "nation: 28 (PL)", "current date-time: ", "generation: 2.2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -646,11 +675,78 @@ TEST(InspectVerifySamples, RealIdentities)
         EXPECT_EQ(run.exitCode, 0);
         const QStringList lines = run.Lines();
         EXPECT_TRUE(lines.contains(c.nation));
-        EXPECT_TRUE(lines.contains(c.timeLine));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(c.timeLine); }))
+            << run.out.toStdString();
         // Every line is "key: value" with a value (the names and numbers are not shown).
-        EXPECT_EQ(lines.size(), c.timeLine.startsWith("last") ? 5 : 4);
+        EXPECT_EQ(lines.size(), c.timeLine.startsWith("last") ? 6 : 5);
+        EXPECT_EQ(lines.last(), c.generation);
         for (const QString& line : lines)
             EXPECT_GT(line.indexOf(": "), 0);
         EXPECT_FALSE(lines.value(1).endsWith(": "));
     }
+}
+
+// What generation 2 adds, on made-up smart tachograph data of both versions.
+TEST_F(InspectVerify, InspectJsonOfSmartTachographData)
+{
+    using namespace pellkit::test;
+    const QString card2 = Write("card2.ddd", MakeSmartCardImage({.version = 2, .generation1 = true, .counts = {}}));
+    const QString smartOnly = Write("smart-only.ddd", MakeSmartCardImage({.generation1 = false, .counts = {}}));
+    const QString vu2 = Write("vu2.ddd", MakeSmartVuDownload(2));
+    const QString vu1 = Write("vu1.ddd", MakeSmartVuDownload(1));
+    const CliRun run = Cli({"inspect", "--json", card2, smartOnly, vu2, vu1});
+    EXPECT_EQ(run.exitCode, cli::kOk) << run.err.toStdString();
+    const QJsonArray files = Json(run)["files"].toArray();
+    ASSERT_EQ(files.size(), 4);
+
+    const QJsonObject c = files[0].toObject();
+    EXPECT_EQ(c["kind"].toString(), "driver-card");
+    EXPECT_EQ(c["generation"].toString(), "2.2");
+    EXPECT_FALSE(c.contains("error")) << c["error"].toString().toStdString();
+    const QJsonObject card = c["card"].toObject();
+    EXPECT_EQ(card["identification"]["cardNumber"].toString(), "G2000000000001");
+    EXPECT_TRUE(card["vehiclesUsed"][0]["vin"].toString().startsWith("VIN000000000000"));
+    bool known = false, unknown = false;
+    for (const QJsonValue place : card["places"].toArray()) {
+        const QJsonObject gnss = place["gnss"].toObject();
+        ASSERT_FALSE(gnss.isEmpty());
+        EXPECT_TRUE(gnss.contains("time") && gnss.contains("accuracy"));
+        if (gnss["latitude"].isNull()) {
+            unknown = true;
+            EXPECT_TRUE(gnss["longitude"].isNull());
+        } else {
+            known = true;
+            EXPECT_NEAR(gnss["latitude"].toDouble(), 48 + 30.5 / 60, 1e-6);
+            EXPECT_NEAR(gnss["longitude"].toDouble(), -(3 + 15.2 / 60), 1e-6);
+            EXPECT_EQ(gnss["accuracy"].toInt(), 12);
+        }
+    }
+    EXPECT_TRUE(known && unknown);
+    for (const char* list : {"gnssAccumulatedDriving", "vehicleUnitsUsed", "borderCrossings", "loadUnloadOperations",
+                             "loadTypeEntries"})
+        EXPECT_EQ(card[list].toArray().size(), 3) << list;
+    EXPECT_TRUE(card["borderCrossings"][0]["gnss"].isObject());
+    EXPECT_TRUE(card["incomplete"].toArray().isEmpty());
+
+    const QJsonObject only = files[1].toObject();
+    EXPECT_EQ(only["generation"].toString(), "2");
+    EXPECT_EQ(only["card"]["identification"]["cardNumber"].toString(), "G2000000000001");
+    EXPECT_TRUE(only["card"]["borderCrossings"].toArray().isEmpty());
+
+    const QJsonObject v = files[2].toObject();
+    EXPECT_EQ(v["kind"].toString(), "vu-download");
+    EXPECT_EQ(v["generation"].toString(), "2.2");
+    EXPECT_FALSE(v.contains("error")) << v["error"].toString().toStdString();
+    const QJsonObject vu = v["vu"].toObject();
+    EXPECT_EQ(vu["vehicle"]["vin"].toString(), "WDB9634031L123456");
+    for (const char* list : {"gnssAccumulatedDriving", "borderCrossings", "loadUnloadOperations",
+                             "powerSupplyInterruptions", "readNotes"})
+        EXPECT_TRUE(vu[list].isArray()) << list;
+    EXPECT_FALSE(vu["technicalData"]["sensorsPaired"].toArray().isEmpty());
+    EXPECT_EQ(files[3]["generation"].toString(), "2");
+    EXPECT_EQ(files[3]["vu"]["vehicle"]["registration"]["number"].toString(), "AB 123 CD");
+
+    // The text says what it read.
+    EXPECT_TRUE(Cli({"inspect", "--identity", smartOnly}).Lines().contains("generation: 2 (DF Tachograph_G2)"));
+    EXPECT_TRUE(Cli({"inspect", vu2}).Lines().contains("generation: 2.2"));
 }

@@ -128,7 +128,8 @@ TEST_F(RegisterCli, JsonDocumentTheSameFromTheCache)
     ASSERT_EQ(others.size(), 2);
     EXPECT_EQ(others[0].toObject()["kind"].toString(), "not-tachograph");
     EXPECT_TRUE(others[0].toObject()["reason"].isNull());
-    EXPECT_EQ(others[1].toObject()["kind"].toString(), "generation-2");
+    // A smart response of made-up bytes: read like any other, and damaged.
+    EXPECT_EQ(others[1].toObject()["kind"].toString(), "unreadable");
 
     // The cache in the per-user data folder answers the second run alike.
     EXPECT_TRUE(QFile::exists(home_.FilePath("data/Morvane/Pellkit/register.db")));
@@ -159,8 +160,7 @@ TEST_F(RegisterCli, TableOfTheSavedDestinationInTheInterfaceLanguage)
     EXPECT_EQ(cells[4], (QStringList{"Datei", "Grund"}));
     EXPECT_EQ(cells[5].mid(1), (QStringList{"Keine Fahrtenschreiberdaten"}));
     EXPECT_TRUE(cells[5][0].endsWith("readme.txt"));
-    EXPECT_EQ(cells[6].mid(1),
-              (QStringList{QString::fromUtf8("Daten eines intelligenten Fahrtenschreibers (2. Generation), nicht gelesen")}));
+    EXPECT_TRUE(cells[6].value(1).startsWith("Unlesbares Archiv: ")) << cells[6].join('|').toStdString();
 
     // Due within 7 days is marked too.
     const TRun soon = Cli({"--today", "2020-08-08", "--lang", "3"});

@@ -1,4 +1,6 @@
 #include "ContainerBuilder.h"
+#include "SmartCardBuilder.h"
+#include "SmartVuBuilder.h"
 #include "StoreRecorder.h"
 #include "uArchiveStore.h"
 #include "uMessageCodes.h"
@@ -332,4 +334,105 @@ TEST_F(StoreTest, CardEntryWithSeparatePartsKeepsTheCardAndReportsTheRest)
     EXPECT_TRUE(rec_.messages.isEmpty());
     ASSERT_EQ(rec_.notArchived.size(), 1u);
     EXPECT_EQ(rec_.notArchived.front().why, TNotArchived::PartsNotArchived);
+}
+
+// A smart VU's overview names its archive, which holds the download byte for
+// byte; a version-1 overview has no nation, and a download without its
+// overview is named as a VU entry without one.
+TEST_F(StoreTest, SmartVuNamedFromItsOverview)
+{
+    const auto download = [](int version, bool withOverview) {
+        const std::uint8_t base = version == 2 ? 0x30 : 0x20;
+        Bytes d = withOverview ? MakeSmartResponse(base | 1, SmartOverviewData({.version = version,
+                                                                                  .vin = kVin,
+                                                                                  .nation = 0x0D,
+                                                                                  .registration = "AB 123 CD",
+                                                                                  .currentDateTime = kOverviewTime}))
+                               : Bytes{};
+        Append(d, MakeSmartResponse(base | 5, SmartTechnicalData({.version = version})));
+        Append(d, MakeSmartResponse(base | 2, SmartActivitiesData({.version = version, .places = 1})));
+        return d;
+    };
+    const TArchiveTime when = ArchiveTimeFromTimeReal(kOverviewTime);
+    const struct {
+        const char* what;
+        Bytes download;
+        std::string name;
+    } cases[] = {
+        {"version 2", download(2, true), VehicleArchiveName(0x0D, "AB 123 CD", kVin, when, 0)},
+        {"version 1: no nation", download(1, true), VehicleArchiveName(0, "AB 123 CD", kVin, when, 0)},
+        {"no overview", download(2, false), VehicleArchiveName(0, "", "", kNow, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dest;
+        TStoreOptions options = Options();
+        options.destination = dest.path();
+        TStoreRecorder rec;
+        TMemoryStream stream(MakeContainer({VuEntry(c.download)}));
+        const TStoreSummary s = StoreContainer(stream, options, rec);
+        EXPECT_TRUE(s.allSafe);
+        EXPECT_EQ(FilesIn(dest.path()), QStringList{Name(c.name)});
+        EXPECT_EQ(FileBytes(dest.filePath(Name(c.name))), AsArray(c.download));
+        EXPECT_TRUE(rec.information.isEmpty() && rec.messages.isEmpty()) << rec.messages.join("; ").toStdString();
+    }
+    EXPECT_EQ(Name(cases[0].name), "M_20240131_1542_AB 123 CD_XYZ12345678901234.DDD");
+}
+
+// A smart card is named from the application that holds its identification:
+// a card of both as before from its generation-1 one (the builder's holds
+// another, made-up identity), a card of the smart application alone from that.
+TEST_F(StoreTest, SmartCardNamedFromItsIdentification)
+{
+    SmartCard both;
+    SmartCard smartOnly = both;
+    smartOnly.generation1 = false;
+    const TArchiveTime downloaded = ArchiveTimeFromTimeReal(both.lastDownload);
+    const struct {
+        const char* what;
+        Bytes image;
+        std::string number; // in the name
+    } cases[] = {
+        {"both applications", MakeSmartCardImage(both), "F0000000000001"},
+        {"only the smart application", MakeSmartCardImage(smartOnly), "G2000000000001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dest;
+        TStoreOptions options = Options();
+        options.destination = dest.path();
+        TStoreRecorder rec;
+        TMemoryStream stream(MakeContainer({CardEntry(c.image)}));
+        EXPECT_TRUE(StoreContainer(stream, options, rec).allSafe);
+        ASSERT_EQ(rec.archives.size(), 1u);
+        EXPECT_TRUE(rec.archives[0].name.contains(QString::fromStdString(c.number))) << rec.archives[0].name.toStdString();
+        EXPECT_EQ(FileBytes(dest.filePath(rec.archives[0].fileName)), AsArray(c.image));
+        EXPECT_TRUE(rec.archives[0].notes.empty());
+    }
+    // Stamped, as a direct card is, with its last download.
+    TMemoryStream stream(MakeContainer({CardEntry(cases[1].image)}));
+    StoreContainer(stream, Options(), rec_);
+    EXPECT_EQ(Files(), QStringList{Name(CardArchiveName(0x28, "G2000000000001", "SMART", "TEST HOLDER", downloaded, 0))});
+}
+
+// The archive of a card stored incomplete, or without identification, says so.
+TEST_F(StoreTest, DoubtfulCardArchivesCarryTheirNotes)
+{
+    using K = TArchiveNote::TKind;
+    SmartCard card;
+    card.generation1 = false;
+    SmartCardFiles files = MakeSmartCardFiles(card);
+    files.Remove(0x0524);
+    Store(MakeContainer({CardEntry(AssembleSmartCardImage(card, files)),
+                         CardEntry(MakeCardImage(TCardFields().NoIdentification()))}));
+    ASSERT_EQ(rec_.archives.size(), 2u);
+    ASSERT_EQ(rec_.archives[0].notes.size(), 1u);
+    EXPECT_EQ(rec_.archives[0].notes[0].kind, K::IncompleteCard);
+    EXPECT_EQ(rec_.archives[0].notes[0].card, "G2000000000001");
+    EXPECT_EQ(rec_.archives[0].notes[0].detail, "no EF_GNSS_Places (G2)");
+    const auto& second = rec_.archives[1].notes;
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(second[0].kind, K::NoIdentification);
+    EXPECT_EQ(second[0].why, TNoIdentification::Missing);
+    EXPECT_EQ(Files().size(), 2);
 }

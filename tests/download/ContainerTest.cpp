@@ -1,4 +1,6 @@
 #include "ContainerBuilder.h"
+#include "SmartCardBuilder.h"
+#include "SmartVuBuilder.h"
 #include "u1bUtils.h"
 #include "uContainer.h"
 #include "uMessageCodes.h"
@@ -134,5 +136,36 @@ TEST(ValidateContainer, FailsOnADataFileThatDoesNotMatchItsDeclaredLength)
         if (c.line) {
             EXPECT_TRUE(v.lines.last().contains(QLatin1String(c.line))) << v.lines.join(" | ").toStdString();
         }
+    }
+}
+
+// Smart images are read with their own readers: what they cannot read fails
+// the entry, what reads whole passes.
+TEST(ValidateContainer, ReadsSmartOverviewsAndCards)
+{
+    const Bytes overview = MakeSmartResponse(0x31, SmartOverviewData({}));
+    Bytes overviewWithoutSignature = overview;
+    overviewWithoutSignature.resize(overview.size() - 64 - 5);
+    const Bytes smartOnly = MakeSmartCardImage({.generation1 = false, .counts = {}});
+    const Bytes activities = MakeSmartResponse(0x32, SmartActivitiesData({}));
+    const struct {
+        const char* what;
+        Bytes data;
+        int result;
+    } cases[] = {
+        {"a smart overview and a day", MakeContainer({{{0xA1, overview}, {0xA2, activities}}}), 0},
+        {"a version 1 overview", MakeContainer({{{0xA1, MakeSmartResponse(0x21, SmartOverviewData({.version = 1}))}}}), 0},
+        {"a smart day without its overview", MakeContainer({{{0xA2, activities}}}), 0},
+        {"a smart overview without its signature array", MakeContainer({{{0xA1, overviewWithoutSignature}}}), -1},
+        {"a card of both applications", MakeContainer({CardEntry(MakeSmartCardImage({}))}), 0},
+        {"a card of the smart application only", MakeContainer({CardEntry(smartOnly)}), 0},
+        {"through a VU", MakeContainer({CardViaVuEntry(smartOnly)}), 0},
+        {"a smart card cut inside a file",
+         MakeContainer({CardEntry(Bytes(smartOnly.begin(), smartOnly.end() - 30))}), -1},
+    };
+    for (const auto& c : cases) {
+        const TValidation v = Validate(c.data);
+        EXPECT_EQ(v.result, c.result) << c.what << '\n' << v.lines.join('\n').toStdString();
+        EXPECT_EQ(FindUnreadableEntries(c.data).size(), c.result == 0 ? 0u : 1u) << c.what;
     }
 }

@@ -6,7 +6,10 @@
 #include "uArchiveStore.h"
 #include "uCard1BFile.h"
 #include "uContainer.h"
+#include "uDriverCardImage.h"
+#include "uTachy1BDownload.h"
 #include "uTachy1BStruct.h"
+#include "uTachy1CBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +169,60 @@ TEST_F(StoreSamples, NationalCardVariantNeverCrashes)
         }
         (void)validation;
     }
+}
+
+TEST_F(StoreSamples, SmartTachographDownloadsComeBackUnchangedUnderTheirOwnNames)
+{
+    for (const char* sample : {"card-pl-gen2-a.ddd", "card-pl-gen2-b.ddd"}) {
+        SCOPED_TRACE(sample);
+        PELLKIT_REQUIRE_SAMPLE(image, sample);
+        const Bytes data = MakeContainer({CardEntry(image)});
+        ASSERT_EQ(Validate(data), 0);
+        TMemoryStream s(image);
+        TDriverCardImage card;
+        card.LoadIdentification(s);
+        ASSERT_TRUE(card.HasIdentification());
+        const auto last = card.LastDownloadTime();
+        const QString name = Latin1Name(CardArchiveName(card.IssuingNation(), card.CardNumberText(), card.SurnameText(),
+                                                        card.FirstNamesText(),
+                                                        last ? ArchiveTimeFromTimeReal(*last) : kNow, 0));
+        EXPECT_TRUE(Store(data).allSafe);
+        EXPECT_EQ(FilesIn(dest_.path()), QStringList{name});
+        EXPECT_EQ(FileBytes(dest_.filePath(name)), AsArray(image));
+        ASSERT_EQ(rec_.archives.size(), 1u);
+        EXPECT_TRUE(rec_.archives[0].notes.empty());
+        rec_ = {};
+        QDir(dest_.path()).removeRecursively();
+        QDir().mkpath(dest_.path());
+    }
+
+    PELLKIT_REQUIRE_SAMPLE(vu, "vu-pl-gen2v2.ddd");
+    const Bytes data = MakeContainer({VuEntry(vu)});
+    ASSERT_EQ(Validate(data), 0);
+    TMemoryStream s(vu);
+    TVuDownload download;
+    download.LoadFromStream(s);
+    const vu1c::TVuOverview* overview = download.SmartOverview();
+    ASSERT_NE(overview, nullptr);
+    ASSERT_TRUE(overview->HasRegistrationNation());
+    const QString name = Latin1Name(VehicleArchiveName(overview->RegistrationNation(), Trim8(overview->RegistrationText()),
+                                                       overview->VinText(),
+                                                       ArchiveTimeFromTimeReal(overview->CurrentDateTime()), 0));
+    EXPECT_TRUE(Store(data).allSafe);
+    EXPECT_EQ(FilesIn(dest_.path()), QStringList{name});
+    EXPECT_EQ(FileBytes(dest_.filePath(name)), AsArray(vu));
+}
+
+// Filed under the stand-in name, and said why.
+TEST_F(StoreSamples, NationalCardIsFiledWithoutIdentificationAndSaysWhy)
+{
+    PELLKIT_REQUIRE_SAMPLE(image, "card-ru-national.ddd");
+    if (Validate(MakeContainer({CardEntry(image)})) != 0)
+        GTEST_SKIP() << "the national card does not pass the check: it is kept, not filed";
+    Store(MakeContainer({CardEntry(image)}));
+    ASSERT_EQ(rec_.archives.size(), 1u);
+    const auto& notes = rec_.archives[0].notes;
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes[0].kind, TArchiveNote::TKind::NoIdentification);
+    EXPECT_EQ(notes[0].why, TNoIdentification::NotReached);
 }

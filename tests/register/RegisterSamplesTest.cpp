@@ -45,11 +45,19 @@ TEST(RegisterSamples, LastDownloadsAndDueDatesOfTheSamples)
         EXPECT_EQ(row->verdict, views::TVerdict::Valid);
         EXPECT_EQ(row->archives, 1);
     }
-    // Two cards and two vehicles; the national card variant is named apart.
-    EXPECT_EQ(r.rows.size(), 4u);
+    // Four cards and three vehicles, those of the smart tachograph samples among them (their downloads
+    // lie after this register's today: set aside, they decide no date); the national card variant is
+    // named apart.
+    EXPECT_EQ(r.rows.size(), 7u);
     EXPECT_EQ(std::count_if(r.rows.begin(), r.rows.end(),
                             [](const reg::TRegisterRow& row) { return row.kind == reg::TEntityKind::VehicleUnit; }),
-              2);
+              3);
+    for (const char* smart : {"card-pl-gen2-a.ddd", "card-pl-gen2-b.ddd", "vu-pl-gen2v2.ddd"}) {
+        const auto other = std::find_if(r.others.begin(), r.others.end(),
+                                        [&](const reg::TRegisterOther& o) { return o.path.filename() == smart; });
+        ASSERT_NE(other, r.others.end()) << smart;
+        EXPECT_EQ(other->kind, reg::TOtherKind::FutureDownload) << smart;
+    }
     const auto national = std::find_if(r.others.begin(), r.others.end(), [](const reg::TRegisterOther& o) {
         return o.path.filename() == "card-ru-national.ddd";
     });

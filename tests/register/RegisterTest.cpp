@@ -5,6 +5,8 @@
 #include "CardImageBuilder.h"
 #include "CertTestKit.h"
 #include "FifoGuard.h"
+#include "SmartCardBuilder.h"
+#include "SmartVuBuilder.h"
 #include "VuBlockBuilder.h"
 #include "uRegister.h"
 #include "uRegisterFile.h"
@@ -195,8 +197,9 @@ TEST_F(Register, EveryFileToldByContentAndOneRowPerCardOrVu)
         const char* reason; // a part of it
     } others[] = {
         {"notes.ddd", reg::TOtherKind::NotTachograph, ""},
-        {"smart.ddd", reg::TOtherKind::Generation2, "VU download"},
-        {"smart-card.ddd", reg::TOtherKind::Generation2, "card"},
+        // Read like any other, and damaged: a smart response of made-up bytes, a smart identification of blanks.
+        {"smart.ddd", reg::TOtherKind::Unreadable, "cannot be read"},
+        {"smart-card.ddd", reg::TOtherKind::Unreadable, "EF_Identification"},
         {"cut.ddd", reg::TOtherKind::Unreadable, "overview"},
         {"nameless-card.ddd", reg::TOtherKind::Unreadable, "EF_Identification"},
     };
@@ -208,6 +211,42 @@ TEST_F(Register, EveryFileToldByContentAndOneRowPerCardOrVu)
         EXPECT_EQ(other->kind, o.kind);
         EXPECT_NE(other->reason.find(o.reason), std::string::npos) << other->reason;
     }
+}
+
+// A card by its number, whichever application named it; a VU by its VIN,
+// whichever version its overview is.
+TEST_F(Register, SmartTachographFilesGetTheirRows)
+{
+    using pellkit::test::MakeSmartCardImage;
+    using pellkit::test::MakeSmartVuDownload;
+    pellkit::test::SmartCard card;
+    card.lastDownload = kToday - 3 * kDay;
+    card.firstDay = kToday - 10 * kDay;
+    pellkit::test::SmartCard smartOnly = card;
+    smartOnly.generation1 = false;
+    smartOnly.lastDownload = kToday - 2 * kDay;
+    Write("both.ddd", MakeSmartCardImage(card));
+    const fs::path latest = Write("smart-only.ddd", MakeSmartCardImage(smartOnly));
+    Write("v2.ddd", MakeSmartVuDownload(2));
+    Write("v1.ddd", MakeSmartVuDownload(1));
+
+    const reg::TRegister r = Run();
+    EXPECT_TRUE(r.others.empty()) << r.others.front().path << ": " << r.others.front().reason;
+    ASSERT_EQ(r.rows.size(), 2u);
+    const reg::TRegisterRow* c = Row(r, "G2000000000001");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->kind, reg::TEntityKind::DriverCard);
+    EXPECT_EQ(c->archives, 2);
+    EXPECT_EQ(c->holder, "SMART, TEST HOLDER");
+    EXPECT_EQ(c->nation, "PL");
+    EXPECT_EQ(c->lastDownload, kToday - 2 * kDay);
+    EXPECT_EQ(c->latest, latest);
+    const reg::TRegisterRow* v = Row(r, "AB 123 CD");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->kind, reg::TEntityKind::VehicleUnit);
+    EXPECT_EQ(v->vin, "WDB9634031L123456");
+    EXPECT_EQ(v->archives, 2);
+    EXPECT_NE(v->lastDownload, 0u);
 }
 
 TEST_F(Register, SecondRunComesFromTheCacheAndChangedFilesAreReadAgain)

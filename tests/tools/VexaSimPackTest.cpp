@@ -4,6 +4,7 @@
 
 #include "ContainerBuilder.h"
 #include "Samples.h"
+#include "SmartVuBuilder.h"
 #include "VexaSim.h"
 
 #include "uCard1BFile.h"
@@ -157,8 +158,8 @@ TEST(VexaSimPack, VuDownloadsThatCannotHoldTheirOverviewAreRefused)
         Bytes download;
         const char* message;
     } cases[] = {
-        {"another transfer response first", Bytes{0x76, 0x02, 0x00}, "does not start with the overview 76 01"},
-        {"empty", Bytes{}, "does not start with the overview 76 01"},
+        {"another transfer response first", Bytes{0x76, 0x02, 0x00}, "does not start with an overview"},
+        {"empty", Bytes{}, "does not start with an overview"},
         {"cut before the locks count", Bytes(full.begin(), full.begin() + 493), "too short for its overview"},
         {"cut inside the locks", Bytes(full.begin(), full.begin() + 600), "too short for the 2 company locks"},
         {"cut in the signature", Bytes(full.begin(), full.end() - 1), "overview of 912 bytes (2 locks, 3 controls)"},
@@ -240,6 +241,37 @@ TEST(VexaSimPackProgram, BadInputsFailWithoutWritingOutput)
     }
 }
 
+// A smart download: its overview is its record arrays through the signature
+// array; without an overview, the download is one A2h part.
+TEST(VexaSimPack, SmartVuDownloadsSplitAfterTheirOverview)
+{
+    for (const int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        const std::uint8_t base = version == 2 ? 0x30 : 0x20;
+        const Bytes overview = MakeSmartResponse(base | 1, SmartOverviewData({.version = version, .locks = 1, .controls = 2}));
+        const Bytes rest = Concat({MakeSmartResponse(base | 5, SmartTechnicalData({.version = version})),
+                                   MakeSmartResponse(base | 2, SmartActivitiesData({.version = version}))});
+        const Bytes whole = Concat({overview, rest});
+        EXPECT_EQ(OverviewLength(whole), overview.size());
+        const TEntryParts e = VuEntry(whole);
+        ASSERT_EQ(e.size(), 2u);
+        EXPECT_EQ(e[0].tag, 0xA1);
+        EXPECT_EQ(e[0].content, overview);
+        EXPECT_EQ(e[1].tag, 0xA2);
+        EXPECT_EQ(e[1].content, rest);
+
+        const TEntryParts withoutOverview = VuEntry(rest);
+        ASSERT_EQ(withoutOverview.size(), 1u);
+        EXPECT_EQ(withoutOverview[0].tag, 0xA2);
+        EXPECT_EQ(withoutOverview[0].content, rest);
+
+        for (const std::size_t cut : {std::size_t{4}, overview.size() - 1}) {
+            EXPECT_THROW(VuEntry(Bytes(overview.begin(), overview.begin() + static_cast<std::ptrdiff_t>(cut))), EPackError)
+                << "cut at " << cut;
+        }
+    }
+}
+
 TEST(VexaSimPackProgram, RealDownloadsComeBackPartByPart)
 {
     PELLKIT_REQUIRE_SAMPLE(card2023, "card-es-2023.ddd");
@@ -283,5 +315,27 @@ TEST(VexaSimPackProgram, RealDownloadsComeBackPartByPart)
         joined.insert(joined.end(), v.parts[1].second.begin(), v.parts[1].second.end());
         EXPECT_TRUE(joined == v.file);
     }
+    EXPECT_EQ(Validate(packed), 0);
+}
+
+TEST(VexaSimPackProgram, SmartVuDownloadComesBackPartByPart)
+{
+    PELLKIT_REQUIRE_SAMPLE(vu, "vu-pl-gen2v2.ddd");
+    TempDir dir;
+    const std::string out = (dir / "data.bin").string();
+    const auto r = RunProgram("vexa-sim", {"pack", "--vu", (pellkit::test::SamplesDir() / "vu-pl-gen2v2.ddd").string(),
+                                           "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Bytes packed = pellkit::test::ReadFileBytes(out);
+    const auto entries = Walk(packed);
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_EQ(entries[0].size(), 2u);
+    EXPECT_EQ(entries[0][0].first, 0xA1);
+    EXPECT_EQ(entries[0][0].second.at(1), 0x31);
+    EXPECT_EQ(entries[0][1].first, 0xA2);
+    EXPECT_EQ(entries[0][1].second.at(1), 0x33); // out of order, as this VU sends them
+    Bytes joined = entries[0][0].second;
+    joined.insert(joined.end(), entries[0][1].second.begin(), entries[0][1].second.end());
+    EXPECT_TRUE(joined == vu);
     EXPECT_EQ(Validate(packed), 0);
 }

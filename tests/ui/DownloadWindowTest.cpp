@@ -211,7 +211,7 @@ TEST_F(DownloadWindow, ASafetyCopyLeftByAFailedStoreIsStoredFromTheBox)
     EXPECT_EQ(1, Files(w.DownloadsDirectory).size());
     EXPECT_EQ(MessageText(msg::SummaryArchives).arg(2).arg(0).arg(0) + QLatin1Char(' ') +
                   MessageText(msg::SummaryMovedToDownloads),
-              w.lbStatus->text());
+              w.lbStatus->text().section(QLatin1Char('\n'), 0, 0));
     EXPECT_EQ(2, w.Account.archives.size());
     EXPECT_TRUE(w.btnArchives->isEnabled());
 }
@@ -422,7 +422,13 @@ TEST_F(DownloadWindow, TheStatusLineSumsUpEachDownload)
         QString summary = MessageText(msg::SummaryArchives).arg(c.written).arg(0).arg(c.failed);
         for (int sentence : c.sentences)
             summary += QLatin1Char(' ') + MessageText(sentence);
-        EXPECT_EQ(summary, w.lbStatus->text());
+        // The made-up cards lack the files of a real download: each one stored is named under the sentence.
+        const QStringList lines = w.lbStatus->text().split(QLatin1Char('\n'));
+        EXPECT_EQ(summary, lines.first());
+        EXPECT_EQ(c.written, lines.size() - 1) << w.lbStatus->text().toStdString();
+        for (const QString& line : lines.mid(1))
+            EXPECT_TRUE(line.contains(MessageText(msg::ArchiveCardIncomplete).section(QStringLiteral("%2"), 0, 0).mid(2)))
+                << line.toStdString();
         std::vector<TBox::Kind> kinds;
         for (const TBox& b : boxes.boxes)
             kinds.push_back(b.kind);
@@ -441,7 +447,7 @@ TEST_F(DownloadWindow, TheStatusLineSumsUpEachDownload)
                 else
                     names << row->text(0);
             }
-            EXPECT_EQ(summary, list.Label1->text());
+            EXPECT_EQ(w.lbStatus->text(), list.Label1->text());
             list.btnOpenFolder->click();
             list.accept();
         });

@@ -198,7 +198,6 @@ TEST_F(Viewer, RefusesWhatItCannotReadWithAMessage)
     } cases[] = {
         {"text.txt", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, msg::ViewerNotTachograph},
         {"empty.ddd", Bytes{}, msg::ViewerNotTachograph},
-        {"smart.ddd", Concat({Bytes{0x76, 0x21}, Bytes(300, 0x00)}), msg::ViewerVuGeneration2},
     };
     for (const auto& c : cases) {
         boxes.boxes.clear();

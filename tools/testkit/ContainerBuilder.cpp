@@ -64,10 +64,42 @@ TEntryParts CardViaVuEntry(std::span<const std::uint8_t> image)
     return {TPartBytes{0xA6, std::move(content)}};
 }
 
+namespace {
+
+bool SmartTrep(std::uint8_t trep) { return (trep >= 0x21 && trep <= 0x25) || (trep >= 0x31 && trep <= 0x35); }
+
+// A smart overview is record arrays (type 1, size 2, count 2, records) up to
+// and with its signature array (type 08h).
+std::size_t SmartOverviewLength(std::span<const std::uint8_t> d)
+{
+    constexpr std::uint8_t kSignatureArray = 0x08;
+    std::size_t at = 2;
+    // Every array takes at least its 5 header bytes, so the walk ends.
+    while (true) {
+        if (d.size() < at + 5)
+            throw EPackError("smart VU overview ends inside the record array header at byte " + std::to_string(at) +
+                             " (" + std::to_string(d.size()) + " bytes)");
+        const std::uint8_t type = d[at];
+        const std::size_t size = std::size_t(d[at + 1]) << 8 | d[at + 2];
+        const std::size_t count = std::size_t(d[at + 3]) << 8 | d[at + 4];
+        const std::size_t end = at + 5 + size * count;
+        if (d.size() < end)
+            throw EPackError("smart VU overview: the record array at byte " + std::to_string(at) + " needs " +
+                             std::to_string(end) + " bytes, the download has " + std::to_string(d.size()));
+        at = end;
+        if (type == kSignatureArray)
+            return at;
+    }
+}
+
+} // namespace
+
 std::size_t OverviewLength(std::span<const std::uint8_t> d)
 {
+    if (d.size() >= 2 && d[0] == 0x76 && (d[1] == 0x21 || d[1] == 0x31))
+        return SmartOverviewLength(d);
     if (d.size() < 2 || d[0] != 0x76 || d[1] != 0x01)
-        throw EPackError("not a VU download: it does not start with the overview 76 01");
+        throw EPackError("not a VU download: it does not start with an overview (76 01, 76 21 or 76 31)");
     if (d.size() <= kLocksCountOffset)
         throw EPackError("VU download of " + std::to_string(d.size()) +
                          " bytes is too short for its overview (the locks count is at byte " +
@@ -88,6 +120,10 @@ std::size_t OverviewLength(std::span<const std::uint8_t> d)
 
 TEntryParts VuEntry(std::span<const std::uint8_t> download)
 {
+    // A smart download without its overview: a Vexa sends its responses as they come.
+    if (download.size() >= 2 && download[0] == 0x76 && SmartTrep(download[1]) && download[1] != 0x21 &&
+        download[1] != 0x31)
+        return {TPartBytes{0xA2, Bytes(download.begin(), download.end())}};
     const std::size_t n = OverviewLength(download);
     TEntryParts entry{TPartBytes{0xA1, Bytes(download.begin(), download.begin() + static_cast<std::ptrdiff_t>(n))}};
     if (n < download.size())

@@ -44,13 +44,16 @@ Bytes MakeContainer(const std::vector<TEntryParts>& entries);
 TEntryParts CardEntry(std::span<const std::uint8_t> image);
 // A driver card image read through a vehicle unit: one A6h part, 76h 06h + image.
 TEntryParts CardViaVuEntry(std::span<const std::uint8_t> image);
-// A VU download (transfer responses, the first the overview 76h 01h): the
-// overview as A1h, everything after it as A2h (left out when nothing follows).
+// A VU download (transfer responses, the first the overview 76h 01h, or a
+// smart tachograph's 76h 21h / 31h): the overview as A1h, everything after it
+// as A2h (left out when nothing follows). A smart download that starts with
+// another response (its overview missing) is one A2h part.
 TEntryParts VuEntry(std::span<const std::uint8_t> download);
 
-// Length of the overview at the start of a VU download, its 76h 01h included:
-// 2 + 621 + 98 per company lock + 31 per control activity. EPackError when
-// the download does not start with one or is too short for it.
+// Length of the overview at the start of a VU download, its 76h TREP
+// included: 2 + 621 + 98 per company lock + 31 per control activity for
+// 76h 01h; for 76h 21h / 31h, its record arrays through the signature array.
+// EPackError when the download does not start with one or is too short for it.
 std::size_t OverviewLength(std::span<const std::uint8_t> download);
 
 } // namespace pellkit::test

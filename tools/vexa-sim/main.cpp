@@ -143,7 +143,9 @@ int Pack(const QStringList& args)
     p.addHelpOption();
     const QCommandLineOption card("card", "A driver card image, stored as is (part A7h).", "FILE");
     const QCommandLineOption cardViaVu("card-via-vu", "A driver card image, stored as read through a VU (part A6h).", "FILE");
-    const QCommandLineOption vu("vu", "A VU download starting with its overview 76 01 (parts A1h, A2h).", "FILE");
+    const QCommandLineOption vu("vu", "A VU download of either generation: its overview (76 01, 76 21 or 76 31) as part A1h, "
+                                "the rest as A2h; a smart download without its overview as A2h alone.",
+                                "FILE");
     const QCommandLineOption synthetic("synthetic-card", "A small made-up driver card (part A7h); repeatable.");
     const QCommandLineOption working("synthetic-driver",
                                      "A made-up driver card with 60 days of made-up activities up to yesterday "

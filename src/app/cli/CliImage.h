@@ -62,27 +62,15 @@ inline QJsonObject UnreadableFileEntry(const QString& command, const QString& pa
 
 inline QString NotAnImageMessage(const QString& path)
 {
-    return QStringLiteral("%1 is neither a driver card image nor a VU download (no card file header, no 76 01 overview)")
+    return QStringLiteral("%1 is neither a driver card image nor a VU download (no card file header, no 76 01, "
+                          "76 21..25 or 76 31..35 transfer response)")
         .arg(ShownPath(path));
 }
 
-// Why the file is not generation-1 data this program reads; empty when it is.
+// Why the file is not tachograph data this program reads; empty when it is.
 inline QString ImageProblem(const QString& file, const TImage& image)
 {
-    const QString path = ShownPath(file);
-    switch (image.kind) {
-    case TImageKind::Unknown: return NotAnImageMessage(path);
-    case TImageKind::VuGeneration2:
-        return QStringLiteral("%1 is a smart tachograph (generation 2) VU download: only generation-1 data is read")
-            .arg(path);
-    case TImageKind::CardGeneration2:
-        return QStringLiteral("%1 is a generation-2 driver card image (blocks of kind 02h and 03h): only "
-                              "generation-1 data is read")
-            .arg(path);
-    case TImageKind::DriverCard:
-    case TImageKind::VuOverview: break;
-    }
-    return {};
+    return image.kind == TImageKind::Unknown ? NotAnImageMessage(ShownPath(file)) : QString();
 }
 
 struct TImageFile {
@@ -91,7 +79,7 @@ struct TImageFile {
 };
 
 // The file and what it holds; none, told on stderr, when it cannot be read
-// or holds no generation-1 image.
+// or holds no card image or VU download.
 inline std::optional<TImageFile> ReadImageInput(const QString& command, const QString& path)
 {
     auto bytes = ReadInputFile(command, path);

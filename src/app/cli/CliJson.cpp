@@ -15,6 +15,11 @@ namespace {
 
 QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+QJsonValue Text(const std::string& text, bool nullWhenEmpty)
+{
+    return nullWhenEmpty && text.empty() ? QJsonValue() : QJsonValue(Text(text));
+}
+
 // A name for a code, or null for a code without one.
 QJsonValue Name(const std::string& name) { return name.empty() ? QJsonValue() : QJsonValue(Text(name)); }
 
@@ -71,6 +76,17 @@ QJsonArray Spans(const std::vector<TActivitySpan>& spans)
     return out;
 }
 
+QJsonValue Degrees(const std::optional<double>& degrees) { return degrees ? QJsonValue(*degrees) : QJsonValue(); }
+
+QJsonObject Gnss(const TGnssPositionView& g)
+{
+    return {{"time", Time(g.time)},
+            {"latitude", Degrees(g.latitude)},
+            {"longitude", Degrees(g.longitude)},
+            {"accuracy", g.accuracy},
+            {"authenticationStatus", g.authenticationStatus ? QJsonValue(*g.authenticationStatus) : QJsonValue()}};
+}
+
 QJsonObject Place(const TPlaceView& p)
 {
     return {{"time", Time(p.time)},
@@ -78,7 +94,8 @@ QJsonObject Place(const TPlaceView& p)
             {"entry", Name(PlaceEntryName(p.entryType))},
             {"country", Nation(p.country, p.countryAlpha)},
             {"region", p.region},
-            {"odometerKm", static_cast<qint64>(p.odometerKm)}};
+            {"odometerKm", static_cast<qint64>(p.odometerKm)},
+            {"gnss", p.gnss ? QJsonValue(Gnss(*p.gnss)) : QJsonValue()}};
 }
 
 QJsonObject Condition(const TSpecificConditionView& c)
@@ -150,6 +167,13 @@ QJsonObject Calibration(const TCalibrationView& c)
             {"nextCalibration", Time(c.nextCalibration)}};
 }
 
+QJsonObject Sensor(const TSensorView& s)
+{
+    return {{"serialNumber", SerialNumber(s.serialNumber)},
+            {"approvalNumber", Text(s.approvalNumber)},
+            {"date", Time(s.date)}};
+}
+
 QJsonValue Technical(const std::optional<TVuTechnicalView>& t)
 {
     if (!t)
@@ -168,6 +192,10 @@ QJsonValue Technical(const std::optional<TVuTechnicalView>& t)
                                      {"approvalNumber", Text(t->sensorApprovalNumber)},
                                      {"firstPairing", Time(t->sensorFirstPairing)}}},
         {"calibrations", Array(t->calibrations, Calibration)},
+        {"vuGeneration", t->vuGeneration ? QJsonValue(*t->vuGeneration) : QJsonValue()},
+        {"digitalMapVersion", Text(t->digitalMapVersion, true)},
+        {"sensorsPaired", Array(t->sensorsPaired, Sensor)},
+        {"externalGnssCoupled", Array(t->externalGnssCoupled, Sensor)},
     };
 }
 
@@ -207,11 +235,6 @@ const char* ProblemName(TVerificationProblem::TKind kind)
     case TVerificationProblem::TKind::NoSignedPart: break;
     }
     return "nothing signed";
-}
-
-QJsonValue Text(const std::string& text, bool nullWhenEmpty)
-{
-    return nullWhenEmpty && text.empty() ? QJsonValue() : QJsonValue(Text(text));
 }
 
 } // namespace
@@ -296,7 +319,8 @@ QJsonObject CardJson(const TCardView& c)
                                                       {"odometerBeginKm", static_cast<qint64>(v.odometerBeginKm)},
                                                       {"odometerEndKm", static_cast<qint64>(v.odometerEndKm)},
                                                       {"registration", Registration(v.registration)},
-                                                      {"vuDataBlockCounter", Hex(v.vuDataBlockCounter, 4)}};
+                                                      {"vuDataBlockCounter", Hex(v.vuDataBlockCounter, 4)},
+                                                      {"vin", Text(v.vin, true)}};
                                })},
         {"places", Array(c.places, Place)},
         {"events", Array(c.events, CardIncident)},
@@ -312,6 +336,37 @@ QJsonObject CardJson(const TCardView& c)
                                                     {"totals", Totals(d.totals)},
                                                     {"spans", Spans(d.spans)}};
                              })},
+        {"gnssAccumulatedDriving", Array(c.gnssAccumulatedDriving,
+                                         [](const TGnssAccumulatedDrivingView& g) {
+                                             return QJsonObject{{"time", Time(g.time)},
+                                                                {"gnss", Gnss(g.position)},
+                                                                {"odometerKm", static_cast<qint64>(g.odometerKm)}};
+                                         })},
+        {"vehicleUnitsUsed", Array(c.vehicleUnitsUsed,
+                                   [](const TCardVehicleUnitView& u) {
+                                       return QJsonObject{{"time", Time(u.time)},
+                                                          {"manufacturerCode", u.manufacturerCode},
+                                                          {"deviceId", u.deviceId},
+                                                          {"softwareVersion", Text(u.softwareVersion)}};
+                                   })},
+        {"borderCrossings", Array(c.borderCrossings,
+                                  [](const TBorderCrossingView& b) {
+                                      return QJsonObject{{"countryLeft", Nation(b.countryLeft, b.countryLeftAlpha)},
+                                                         {"countryEntered", Nation(b.countryEntered, b.countryEnteredAlpha)},
+                                                         {"gnss", Gnss(b.position)},
+                                                         {"odometerKm", static_cast<qint64>(b.odometerKm)}};
+                                  })},
+        {"loadUnloadOperations", Array(c.loadUnloadOperations,
+                                       [](const TLoadUnloadView& l) {
+                                           return QJsonObject{{"time", Time(l.time)},
+                                                              {"operationType", l.operationType},
+                                                              {"gnss", Gnss(l.position)},
+                                                              {"odometerKm", static_cast<qint64>(l.odometerKm)}};
+                                       })},
+        {"loadTypeEntries", Array(c.loadTypeEntries,
+                                  [](const TLoadTypeEntryView& l) {
+                                      return QJsonObject{{"time", Time(l.time)}, {"loadType", l.loadType}};
+                                  })},
         {"incomplete", Array(c.completeness.gaps, Gap)},
     };
 }
@@ -409,6 +464,33 @@ QJsonObject VuJson(const TVuView& v)
                  return QJsonObject{{"begin", Time(m.begin)}, {"speedsKmh", speeds}};
              }));
     o.insert("technicalData", Technical(v.technical));
+    o.insert("gnssAccumulatedDriving", Array(v.gnssAccumulatedDriving, [](const TVuGnssAccumulatedDrivingView& g) {
+                 return QJsonObject{{"time", Time(g.time)},
+                                    {"driverCard", Card(g.driverCard)},
+                                    {"coDriverCard", Card(g.coDriverCard)},
+                                    {"gnss", Gnss(g.position)},
+                                    {"odometerKm", static_cast<qint64>(g.odometerKm)}};
+             }));
+    o.insert("borderCrossings", Array(v.borderCrossings, [](const TVuBorderCrossingView& b) {
+                 return QJsonObject{{"driverCard", Card(b.driverCard)},
+                                    {"coDriverCard", Card(b.coDriverCard)},
+                                    {"countryLeft", Nation(b.countryLeft, b.countryLeftAlpha)},
+                                    {"countryEntered", Nation(b.countryEntered, b.countryEnteredAlpha)},
+                                    {"gnss", Gnss(b.position)},
+                                    {"odometerKm", static_cast<qint64>(b.odometerKm)}};
+             }));
+    o.insert("loadUnloadOperations", Array(v.loadUnloadOperations, [](const TVuLoadUnloadView& l) {
+                 return QJsonObject{{"time", Time(l.time)},
+                                    {"operationType", l.operation},
+                                    {"driverCard", Card(l.driverCard)},
+                                    {"coDriverCard", Card(l.coDriverCard)},
+                                    {"gnss", Gnss(l.position)},
+                                    {"odometerKm", static_cast<qint64>(l.odometerKm)}};
+             }));
+    o.insert("powerSupplyInterruptions", Array(v.powerSupplyInterruptions, VuIncident));
+    o.insert("readNotes", Array(v.notes, [](const TVuNoteView& n) {
+                 return QJsonObject{{"offset", static_cast<qint64>(n.offset)}, {"text", Text(n.text)}};
+             }));
     o.insert("blocks", Array(v.blocks, [](const TVuBlockView& b) {
                  return QJsonObject{{"kind", QStringLiteral("76 ") + Hex(b.trep, 2)},
                                     {"name", Name(b.name)},

@@ -65,6 +65,36 @@ const char* KeptInName(TKeptIn where)
     return "source-file";
 }
 
+const char* NoIdentificationName(TNoIdentification why)
+{
+    switch (why) {
+    case TNoIdentification::Missing: return "missing";
+    case TNoIdentification::SignatureOnly: return "signature-only";
+    case TNoIdentification::CutShort: return "cut-short";
+    case TNoIdentification::NotReached: return "not-reached";
+    case TNoIdentification::None:
+    case TNoIdentification::Unreadable: break;
+    }
+    return "unreadable";
+}
+
+// The same document in every language: English kinds and details.
+QJsonArray ArchiveNotesJson(const TArchiveReport& report)
+{
+    QJsonArray notes;
+    for (const TArchiveNote& note : report.notes) {
+        if (note.kind == TArchiveNote::TKind::NoIdentification)
+            notes.append(QJsonObject{{"kind", "no-identification"},
+                                     {"reason", NoIdentificationName(note.why)},
+                                     {"detail", QString::fromStdString(NoIdentificationText(note.why))}});
+        else
+            notes.append(QJsonObject{{"kind", "incomplete-card"},
+                                     {"card", note.card.isEmpty() ? QJsonValue() : QJsonValue(note.card)},
+                                     {"detail", note.detail}});
+    }
+    return notes;
+}
+
 const char* FitName(TDeclaredFit fit)
 {
     switch (fit) {
@@ -92,9 +122,13 @@ void TCliReporter::ArchiveStored(const TArchiveReport& report)
         QJsonObject archive{{"name", report.name}, {"outcome", ArchiveOutcomeName(report.outcome)}};
         archive.insert("fileName", fileName.isEmpty() ? QJsonValue() : QJsonValue(fileName));
         archive.insert("bytes", report.outcome == TArchiveOutcome::Failed ? QJsonValue() : QJsonValue(report.bytes));
+        archive.insert("notes", ArchiveNotesJson(report));
         archives_.append(archive);
-        return;
     }
+    for (const TArchiveNote& note : report.notes)
+        QTextStream(stderr) << "warning: " << ArchiveNoteText(report, note) << '\n';
+    if (json_)
+        return;
     // Scripts read these lines: the same English in every language.
     QTextStream out(stdout);
     switch (report.outcome) {

@@ -6,11 +6,13 @@
 #include "CliImage.h"
 
 #include "uActivityView.h"
-#include "uCard1BFile.h"
 #include "uCardCompleteness.h"
+#include "uCardView.h"
+#include "uDriverCardImage.h"
 #include "uPathQt.h"
 #include "uTachy1BDownload.h"
 #include "uViewText.h"
+#include "uVuView.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
@@ -58,10 +60,28 @@ public:
              << (s.cardInserted ? "card" : "no card") << (s.manualEntry ? "  entered by hand" : "") << '\n';
     }
 
+    // Which application or download format the spans come from; said in the
+    // text only where it is news (smart tachograph data), so that the lines
+    // of generation-1 files stay as they were.
+    void Source(const QString& text)
+    {
+        if (!csv_ && !text.isEmpty())
+            out_ << text << '\n';
+    }
+
 private:
     QTextStream& out_;
     bool csv_;
 };
+
+QString GenerationText(TGeneration generation, bool card)
+{
+    if (generation == TGeneration::First)
+        return {};
+    return QStringLiteral("generation %1: %2").arg(QLatin1String(GenerationName(generation)),
+                                                   card ? QStringLiteral("DF Tachograph_G2 of the card")
+                                                        : QStringLiteral("smart tachograph VU download"));
+}
 
 // False when the file gave no activities or not all of them.
 bool WriteFile(TSpanWriter& writer, const QString& path, QTextStream& err)
@@ -73,16 +93,17 @@ bool WriteFile(TSpanWriter& writer, const QString& path, QTextStream& err)
     TMemoryStream stream = TMemoryStream::Borrow(input->bytes);
     if (input->image.kind == TImageKind::DriverCard) {
         stream.SetPosition(input->image.start);
-        T1BDriverCard card;
-        try {
-            card.LoadImage(stream);
-        } catch (const std::exception& e) {
-            err << "pellkit-cli activities: " << shown << ": cannot read the card image: " << e.what() << '\n';
-            return false;
-        }
+        TDriverCardImage card;
+        card.Load(stream);
+        writer.Source(GenerationText(ViewedGeneration(card), true));
         for (const TCardActivityDay& day : CardActivityDays(card))
             for (const TActivitySpan& span : day.spans)
                 writer.Span(shown, "card", day.date, span);
+        if (const auto stop = card.ReadStop()) {
+            err << "pellkit-cli activities: " << shown << ": cannot read the card image: "
+                << QString::fromStdString(DescribeNote({input->image.start + stop->offset, stop->text})) << '\n';
+            return false;
+        }
         if (const TCardCompleteness completeness = CardCompleteness(card); !completeness.Complete()) {
             err << "pellkit-cli activities: " << shown << ": the card image is incomplete: "
                 << QString::fromStdString(completeness.Text()) << '\n';
@@ -92,6 +113,8 @@ bool WriteFile(TSpanWriter& writer, const QString& path, QTextStream& err)
     }
     TVuDownload download;
     download.LoadFromStream(stream);
+    if (!download.Blocks().empty())
+        writer.Source(GenerationText(VuGeneration(download.Blocks().front().trep), false));
     for (const TVuActivityDay& day : VuActivityDays(download))
         for (const TSlotActivity& slot : day.perSlot)
             for (const TActivitySpan& span : slot.spans)
@@ -112,9 +135,10 @@ int RunActivities(const QStringList& args)
         "Prints the driver activity spans of driver card images and VU downloads, one per line: start and end "
         "(ISO 8601, UTC), minutes, activity (break/rest, availability, work, driving, or unknown on a card "
         "away from any VU), slot, single or crew, and whether a card was inserted. A span lasts until the next "
-        "change, the day's last one until 24:00. Exit status 4 when a file is not generation-1 tachograph data "
-        "or cannot be read whole, or is a card image that lacks files every card download holds (they are "
-        "named): its activities may be cut off."));
+        "change, the day's last one until 24:00. Both generations are read: a card holding both applications "
+        "gives the activities of its generation-2 one, and a line before the spans of generation-2 data says so. "
+        "Exit status 4 when a file is not tachograph data or cannot be read whole, or is a card image that lacks "
+        "files every card download holds (they are named): its activities may be cut off."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Card images and VU downloads; - reads standard input."),
                                  QStringLiteral("FILE..."));
     const QCommandLineOption csvOption(

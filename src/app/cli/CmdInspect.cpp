@@ -1,5 +1,6 @@
 // pellkit-cli inspect FILE [--identity]: the display tree of a card image or
-// VU overview, or the identification that names its archive.
+// VU download of either generation, or the identification that names its
+// archive; both say which generation was read.
 // pellkit-cli inspect FILE... --json: everything decoded and verified, as
 // one JSON document (docs/json.md).
 
@@ -10,12 +11,13 @@
 #include "CliVerification.h"
 
 #include "uArchUtil.h"
-#include "uCard1BFile.h"
 #include "uCardCompleteness.h"
 #include "uCardView.h"
 #include "uCertificates.h"
+#include "uDriverCardImage.h"
 #include "uTachy1BDownload.h"
 #include "uTachy1BStruct.h"
+#include "uTachy1CBlock.h"
 #include "uVuView.h"
 
 #include <QCommandLineParser>
@@ -64,42 +66,93 @@ void PrintTree(QTextStream& out, const TvtInfoProvide& node, int depth)
     }
 }
 
+// "1 (DF Tachograph)", "2.2 (DF Tachograph_G2)": the application the views
+// read, or with identity the one the identification that names the archive
+// comes from (the generation-1 one of a card holding both).
+QString CardGenerationText(const TDriverCardImage& card, bool identity = false)
+{
+    const views::TGeneration generation = identity && card.Generation1().HasIdentification()
+                                              ? views::TGeneration::First
+                                              : views::ViewedGeneration(card);
+    return QLatin1String(views::GenerationName(generation)) +
+           (generation == views::TGeneration::First ? QStringLiteral(" (DF Tachograph)")
+                                                    : QStringLiteral(" (DF Tachograph_G2)"));
+}
+
 int InspectCard(QTextStream& out, const std::vector<std::uint8_t>& bytes, std::size_t start, bool identity)
 {
     TMemoryStream stream(bytes);
     stream.SetPosition(start);
-    T1BDriverCard card;
+    TDriverCardImage card;
     if (!identity) {
-        card.LoadImage(stream);
-        PrintTree(out, card, 0);
+        card.Load(stream);
+        // A generation-1 card's tree stays as it always was: its files at the top.
+        if (card.HasGeneration2())
+            PrintTree(out, card, 0);
+        else
+            PrintTree(out, card.Generation1(), 0);
+        out << "generation: " << CardGenerationText(card) << '\n';
+        if (const auto stop = card.ReadStop())
+            throw ETachoError(stop->text, start + stop->offset);
         return kExitOk;
     }
     card.LoadIdentification(stream);
     if (!card.HasIdentification())
-        throw ETachoError("no EF_Identification in the card image", start);
+        throw ETachoError(WhyNoIdentification(card) == TNoIdentification::Missing
+                              ? std::string("no EF_Identification in the card image")
+                              : NoIdentificationText(WhyNoIdentification(card)),
+                          start);
     out << "nation: " << NationText(card.IssuingNation()) << '\n';
     out << "card number: " << Latin1(card.CardNumberText()) << '\n';
     out << "surname: " << Latin1(card.SurnameText()) << '\n';
     out << "first names: " << Latin1(card.FirstNamesText()) << '\n';
     const auto last = card.LastDownloadTime();
     out << "last download: " << (last ? TimeText(*last) : QStringLiteral("none")) << '\n';
+    out << "generation: " << CardGenerationText(card, true) << '\n';
     return kExitOk;
 }
 
 int InspectOverview(QTextStream& out, const std::vector<std::uint8_t>& bytes, std::size_t start, bool identity)
 {
+    const std::uint8_t trep = bytes.size() > 1 ? bytes[1] : 0;
+    const QLatin1String generation(views::GenerationName(views::VuGeneration(trep)));
     TMemoryStream stream(bytes);
-    stream.SetPosition(start);
-    TF7601 overview;
-    overview.LoadFromStream(stream);
-    if (!identity) {
-        PrintTree(out, overview, 0);
+    if (!IsGeneration2Trep(trep)) {
+        stream.SetPosition(start);
+        TF7601 overview;
+        overview.LoadFromStream(stream);
+        if (!identity) {
+            PrintTree(out, overview, 0);
+            out << "generation: " << generation << '\n';
+            return kExitOk;
+        }
+        out << "nation: " << NationText(overview.RegistrationNation()) << '\n';
+        out << "registration: " << Latin1(overview.RegistrationText()) << '\n';
+        out << "VIN: " << Latin1(overview.VinText()) << '\n';
+        out << "current date-time: " << TimeText(overview.CurrentDateTime()) << '\n';
+        out << "generation: " << generation << '\n';
         return kExitOk;
     }
-    out << "nation: " << NationText(overview.RegistrationNation()) << '\n';
-    out << "registration: " << Latin1(overview.RegistrationText()) << '\n';
-    out << "VIN: " << Latin1(overview.VinText()) << '\n';
-    out << "current date-time: " << TimeText(overview.CurrentDateTime()) << '\n';
+    // A smart download is read whole: its overview may come anywhere, or not at all.
+    TVuDownload download;
+    download.LoadFromStream(stream);
+    if (!identity) {
+        PrintTree(out, download, 0);
+        out << "generation: " << generation << '\n';
+    } else {
+        const vu1c::TVuOverview* overview = download.SmartOverview();
+        if (!overview)
+            throw ETachoError("no overview (76 21 or 76 31) in the VU download", 0);
+        out << "nation: "
+            << (overview->HasRegistrationNation() ? NationText(overview->RegistrationNation()) : QStringLiteral("none"))
+            << '\n';
+        out << "registration: " << Latin1(overview->RegistrationText()) << '\n';
+        out << "VIN: " << Latin1(overview->VinText()) << '\n';
+        out << "current date-time: " << TimeText(overview->CurrentDateTime()) << '\n';
+        out << "generation: " << generation << '\n';
+    }
+    if (const auto& stop = download.Stop())
+        throw ETachoError(DescribeStop(*stop), stop->offset);
     return kExitOk;
 }
 
@@ -112,7 +165,7 @@ QString IncompleteText(const TCardCompleteness& completeness)
 bool CardIsComplete(const QString& command, const QString& path, const std::vector<std::uint8_t>& bytes,
                     std::size_t start)
 {
-    const TCardCompleteness completeness = CardCompleteness(std::span<const std::uint8_t>(bytes).subspan(start));
+    const TCardCompleteness completeness = CardImageCompleteness(std::span<const std::uint8_t>(bytes).subspan(start));
     if (completeness.Complete())
         return true;
     QTextStream(stderr) << "pellkit-cli " << command << ": " << path << ": " << IncompleteText(completeness) << '\n';
@@ -134,27 +187,23 @@ QJsonObject FileJson(const QString& path, const QCommandLineParser& parser, bool
     if (!bytes)
         return fail("unreadable", error);
     const TImage image = DetectImage(*bytes);
-    switch (image.kind) {
-    case TImageKind::Unknown: return fail("unknown", ImageProblem(path, image));
-    case TImageKind::VuGeneration2: return fail("vu-generation-2", ImageProblem(path, image));
-    case TImageKind::CardGeneration2: return fail("card-generation-2", ImageProblem(path, image));
-    case TImageKind::DriverCard:
-    case TImageKind::VuOverview: break;
-    }
+    if (image.kind == TImageKind::Unknown)
+        return fail("unknown", ImageProblem(path, image));
 
     TMemoryStream stream = TMemoryStream::Borrow(*bytes);
     if (image.kind == TImageKind::DriverCard) {
         file.insert("kind", "driver-card");
         stream.SetPosition(image.start);
-        T1BDriverCard card;
-        try {
-            card.LoadImage(stream);
-        } catch (const ETachoError& e) {
+        TDriverCardImage card;
+        card.Load(stream);
+        const views::TCardView view = views::ViewCard(card);
+        file.insert("generation", views::GenerationName(view.generation));
+        if (const auto stop = card.ReadStop()) {
             // What was read before stays in the document.
-            file.insert("error", QStringLiteral("cannot read the card image: ") + QString::fromUtf8(e.what()));
+            file.insert("error", QStringLiteral("cannot read the card image: ") +
+                                     QString::fromStdString(DescribeNote({image.start + stop->offset, stop->text})));
             ok = false;
         }
-        const views::TCardView view = views::ViewCard(card);
         if (!view.completeness.Complete()) {
             // A reader's error says more: it stays.
             if (!file.contains("error"))
@@ -166,7 +215,11 @@ QJsonObject FileJson(const QString& path, const QCommandLineParser& parser, bool
         file.insert("kind", "vu-download");
         TVuDownload download;
         download.LoadFromStream(stream);
-        QJsonObject vu = VuJson(views::ViewVu(download));
+        const views::TVuView view = views::ViewVu(download);
+        // A download whose first block cannot be read still has the format its first TREP names.
+        file.insert("generation", views::GenerationName(download.Blocks().empty() ? views::VuGeneration((*bytes)[1])
+                                                                                   : view.generation));
+        QJsonObject vu = VuJson(view);
         if (const auto& stop = download.Stop()) {
             vu.insert("readStop", QJsonObject{{"blockOffset", static_cast<qint64>(stop->blockOffset)},
                                               {"offset", static_cast<qint64>(stop->offset)},
@@ -239,7 +292,7 @@ int InspectFile(const QString& command, const QString& path, bool identity)
         return status == kExitOk ? kExitOk : kExitData;
     } catch (const std::exception& e) {
         QTextStream(stderr) << "pellkit-cli " << command << ": " << ShownPath(path) << ": cannot read the "
-                            << (image.kind == TImageKind::DriverCard ? "card image" : "VU overview") << ": "
+                            << (image.kind == TImageKind::DriverCard ? "card image" : "VU download") << ": "
                             << e.what() << '\n';
         return kExitData;
     }
@@ -254,7 +307,8 @@ int RunInspect(const QStringList& args)
         "Shows what a driver card image or VU download holds, told by its content: its display tree, or with "
         "--identity the identification that names its archive. With --json, every file given is decoded in "
         "full (activities, identity, lists, certificates and each signed part's verdict) into one JSON "
-        "document. Exit status 4 when a file is not generation-1 tachograph data, cannot be read whole, or is a "
+        "document. Both generations are read; the output says which one (a card holding both applications is "
+        "viewed from its generation-2 one). Exit status 4 when a file is not tachograph data, cannot be read whole, or is a "
         "card image that lacks files every card download holds (they are named)."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A card image or VU download; - reads standard input."),
                                  QStringLiteral("FILE..."));

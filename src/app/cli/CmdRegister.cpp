@@ -112,7 +112,6 @@ const char* DueName(reg::TDueState due)
 const char* OtherName(reg::TOtherKind kind)
 {
     switch (kind) {
-    case reg::TOtherKind::Generation2: return "generation-2";
     case reg::TOtherKind::Unreadable: return "unreadable";
     case reg::TOtherKind::InvalidSignature: return "invalid-signature";
     case reg::TOtherKind::FutureDownload: return "future-download";

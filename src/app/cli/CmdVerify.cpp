@@ -23,8 +23,6 @@ const char* KindName(TImageKind kind)
     switch (kind) {
     case TImageKind::DriverCard: return "driver-card";
     case TImageKind::VuOverview: return "vu-download";
-    case TImageKind::VuGeneration2: return "vu-generation-2";
-    case TImageKind::CardGeneration2: return "card-generation-2";
     case TImageKind::Unknown: break;
     }
     return "unknown";
