@@ -369,6 +369,26 @@ constexpr int ProblemExtraData = 1399;       // where (English) follows
 constexpr int RegisterRefresh = 1400;
 constexpr int RegisterCounts = 1401;         // %1 driver cards, %2 vehicle units
 
+// The main window's first start and small helps (2450 and up).
+constexpr int FirstDestinationQuestion = 2450; // %1 the folder
+constexpr int FirstDestinationYes = 2451;
+constexpr int FirstDestinationOther = 2452;
+constexpr int DestinationCreateFailed = 2453;  // %1 the folder, %2 the system's reason
+constexpr int OpenFolderFailed = 2454;         // %1 the folder
+constexpr int ArchiveFilterTachograph = 2455;  // the extensions follow in the dialog's list
+constexpr int ArchiveFilterAll = 2456;
+constexpr int FilesNotOpened = 2457;           // one line per file follows
+constexpr int ColumnHolderOrVehicle = 2458;
+// The register window at fleet size.
+constexpr int RegisterSearchPlaceholder = 2459;
+constexpr int RegisterFilterAll = 2460;
+constexpr int RegisterFilterDrivers = 2461;
+constexpr int RegisterFilterVehicles = 2462;
+constexpr int RegisterOpen = 2463;
+constexpr int RegisterCopy = 2464;
+constexpr int RegisterDaysOverdue = 2465;      // %1 the days: no plural form to agree with
+constexpr int RegisterShown = 2466;            // %1 rows shown, %2 rows in all
+
 // The text of a worker or exchange result code (0 is success and has none).
 constexpr int ResultMessageCode(int resultCode)
 {
@@ -459,6 +479,10 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     CertificateCard, ReasonNoCertificate, ReasonNoSignature, ReasonNoData, ReasonCutShort, ReasonUnreadable,
     ReasonGeneration2, CertificateUnknownAuthority, CertificateMissing, CertificateMalformed, ProblemForeignLayout,
     ProblemNothingSigned, ColumnRecord, ProblemIncomplete, ProblemExtraData, RegisterRefresh, RegisterCounts,
+    FirstDestinationQuestion, FirstDestinationYes, FirstDestinationOther, DestinationCreateFailed,
+    OpenFolderFailed, ArchiveFilterTachograph, ArchiveFilterAll, FilesNotOpened, ColumnHolderOrVehicle,
+    RegisterSearchPlaceholder, RegisterFilterAll, RegisterFilterDrivers, RegisterFilterVehicles, RegisterOpen,
+    RegisterCopy, RegisterDaysOverdue, RegisterShown,
 });
 
 namespace detail {

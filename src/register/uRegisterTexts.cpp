@@ -4,6 +4,24 @@
 #include "uTranslation.h"
 #include "uViewText.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+
+namespace {
+
+QString ShortDate(QDate date)
+{
+    // Some locales write two-digit years: ambiguous for an expiry or a deadline.
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QStringLiteral("yyyy")))
+        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return QLocale().toString(date, format);
+}
+
+} // namespace
+
 namespace reg {
 
 QString KindText(TEntityKind kind)
@@ -55,6 +73,26 @@ QString DownloadDateText(std::uint32_t time)
     if (time == 0)
         return MessageText(msg::RegisterNoDownload);
     return QString::fromStdString(views::IsoDate(time));
+}
+
+QString LocaleDownloadDateText(std::uint32_t time)
+{
+    if (time == 0)
+        return MessageText(msg::RegisterNoDownload);
+    return ShortDate(QDateTime::fromSecsSinceEpoch(time, QTimeZone::utc()).date());
+}
+
+QString LocaleDateText(const std::string& isoDate)
+{
+    const QString text = QString::fromStdString(isoDate);
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    return date.isValid() ? ShortDate(date) : text;
+}
+
+QString DaysLeftText(int daysLeft)
+{
+    return daysLeft < 0 ? MessageText(msg::RegisterDaysOverdue).arg(-static_cast<qint64>(daysLeft))
+                        : QString::number(daysLeft);
 }
 
 } // namespace reg
