@@ -258,8 +258,17 @@ TFormRegister::TFormRegister(QWidget* parent) : QWidget(parent, Qt::Window)
     top->addWidget(pbReading);
     top->addWidget(btnRefresh);
     auto* filters = new QHBoxLayout;
+    // Each list named by the column it narrows: both start with "All".
+    lbState = new QLabel(this);
+    lbState->setBuddy(cbState);
+    lbKind = new QLabel(this);
+    lbKind->setBuddy(cbKind);
     filters->addWidget(edSearch, 1);
+    filters->addSpacing(8);
+    filters->addWidget(lbState);
     filters->addWidget(cbState);
+    filters->addSpacing(8);
+    filters->addWidget(lbKind);
     filters->addWidget(cbKind);
     auto* others = new QWidget(this);
     auto* othersLayout = new QVBoxLayout(others);
@@ -313,6 +322,8 @@ void TFormRegister::ApplyLanguage(int code)
     setWindowTitle(MessageText(msg::RegisterTitle) + QStringLiteral(" — ") + folders.join(QStringLiteral(", ")));
     btnRefresh->setText(MessageText(msg::RegisterRefresh));
     edSearch->setPlaceholderText(MessageText(msg::RegisterSearchPlaceholder));
+    lbState->setText(MessageText(msg::RegisterColumnState));
+    lbKind->setText(MessageText(msg::RegisterColumnKind));
     cbState->setItemText(0, MessageText(msg::RegisterFilterAll));
     cbState->setItemText(1, MessageText(msg::RegisterOverdue));
     cbState->setItemText(2, MessageText(msg::RegisterDueSoon));

@@ -109,7 +109,9 @@ public:
     QProgressBar* pbReading;
     QPushButton* btnRefresh;
     QLineEdit* edSearch;
+    QLabel* lbState;
     QComboBox* cbState; // all, overdue, due within 7 days
+    QLabel* lbKind;
     QComboBox* cbKind;  // all, driver cards, vehicle units
     QTableView* tvRegister;
     TRegisterModel* model;
