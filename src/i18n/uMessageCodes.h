@@ -388,6 +388,16 @@ constexpr int RegisterOpen = 2463;
 constexpr int RegisterCopy = 2464;
 constexpr int RegisterDaysOverdue = 2465;      // %1 the days: no plural form to agree with
 constexpr int RegisterShown = 2466;            // %1 rows shown, %2 rows in all
+// Why the register cannot read a file; the details filled in are English.
+constexpr int RegisterReasonCardUnreadable = 2467;   // %1 the reader's reason, %2 the offset
+constexpr int RegisterReasonForeignLayout = 2468;    // %1 what the layout is
+constexpr int RegisterReasonNoIdentification = 2469;
+constexpr int RegisterReasonCutShort = 2470;         // %1 the file (EF_...), %2 the bytes it announces
+constexpr int RegisterReasonNoCardNumber = 2471;
+constexpr int RegisterReasonNoOverview = 2472;
+constexpr int RegisterReasonTooLarge = 2473;         // %1 the bytes
+constexpr int RegisterReasonCannotOpen = 2474;       // %1 the system's reason
+constexpr int RegisterReasonCannotRead = 2475;       // %1 the system's reason
 
 // The text of a worker or exchange result code (0 is success and has none).
 constexpr int ResultMessageCode(int resultCode)
@@ -482,7 +492,9 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     FirstDestinationQuestion, FirstDestinationYes, FirstDestinationOther, DestinationCreateFailed,
     OpenFolderFailed, ArchiveFilterTachograph, ArchiveFilterAll, FilesNotOpened, ColumnHolderOrVehicle,
     RegisterSearchPlaceholder, RegisterFilterAll, RegisterFilterDrivers, RegisterFilterVehicles, RegisterOpen,
-    RegisterCopy, RegisterDaysOverdue, RegisterShown,
+    RegisterCopy, RegisterDaysOverdue, RegisterShown, RegisterReasonCardUnreadable, RegisterReasonForeignLayout,
+    RegisterReasonNoIdentification, RegisterReasonCutShort, RegisterReasonNoCardNumber, RegisterReasonNoOverview,
+    RegisterReasonTooLarge, RegisterReasonCannotOpen, RegisterReasonCannotRead,
 });
 
 namespace detail {

@@ -8,6 +8,7 @@
 #include "uPathQt.h"
 #include "uRegisterTexts.h"
 #include "uTranslation.h"
+#include "uWindowPlacement.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -505,7 +506,7 @@ void TFormRegister::ShowRegister()
         new QTreeWidgetItem(lvOthers, {ShownNativePath(f.folder),
                                        MessageText(msg::RegisterFolderUnreadable).arg(ShownNativePath(f.folder), Utf8(f.reason))});
     for (const auto& o : register_.others) {
-        const QString reason = reg::OtherText(o);
+        const QString reason = reg::OtherText(o, true);
         auto* item = new QTreeWidgetItem(lvOthers, {ShownNativePath(o.path), reason});
         item->setToolTip(1, reason);
     }
@@ -521,7 +522,9 @@ TFormViewer* TFormRegister::OpenRow(int row)
         return nullptr;
     const TRegisterRow& r = model->Rows()[static_cast<std::size_t>(at.row())];
     TFormViewer* viewer = OpenViewer(QStringOfPath(r.latest), language_, parentWidget());
-    if (viewer)
+    if (viewer) {
+        FitOnScreen(*viewer);
         emit ViewerOpened(viewer);
+    }
     return viewer;
 }

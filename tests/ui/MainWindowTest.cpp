@@ -25,6 +25,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QAbstractItemDelegate>
@@ -464,6 +465,31 @@ TEST_F(MainWindow, TheStatusLineShowsItsWholeText)
     EXPECT_LE(w.QuitButton->geometry().bottom(), w.height());
     w.StatusLine(QStringLiteral("Short."));
     EXPECT_EQ(normal, w.size());
+}
+
+// A window larger than the screen, or partly off it, is brought whole onto
+// the screen's free area.
+TEST_F(MainWindow, AWindowIsFittedOnScreen)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        QSize size;
+        QPoint at;
+    } cases[] = {
+        {{400, 300}, available.bottomRight() - QPoint(100, 100)},
+        {{400, 300}, available.topLeft() - QPoint(250, 250)},
+        {available.size() + QSize(300, 200), available.topLeft()},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        window.resize(c.size);
+        window.move(c.at);
+        window.show();
+        FitOnScreen(window);
+        EXPECT_TRUE(available.contains(window.frameGeometry()))
+            << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    }
 }
 
 // Files that cannot be opened make one box, whatever their number; the

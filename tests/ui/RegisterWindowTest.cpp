@@ -10,6 +10,7 @@
 #include "uFormRegister.h"
 #include "uFormViewer.h"
 #include "uMessageCodes.h"
+#include "uRegisterTexts.h"
 #include "uTranslation.h"
 
 #include <QClipboard>
@@ -290,6 +291,45 @@ TEST_F(RegisterWindow, DatesFollowTheLocale)
                   kToday - 40 * kDays);
     }
     QLocale::setDefault(before);
+}
+
+// The register's own reasons in the interface language, the details filled
+// in kept as they were said; a reason from elsewhere stays as it is.
+TEST(RegisterTexts, ReasonsInTheInterfaceLanguage)
+{
+    const struct {
+        std::string reason;
+        int code;
+        QStringList parts;
+    } cases[] = {
+        {"the card image cannot be read: EF_Places ends early at offset 1200", msg::RegisterReasonCardUnreadable,
+         {QStringLiteral("EF_Places ends early"), QStringLiteral("1200")}},
+        {"EF_Identification is cut short: 143 bytes announced", msg::RegisterReasonCutShort,
+         {QStringLiteral("EF_Identification"), QStringLiteral("143")}},
+        {"the file has 20000000 bytes, more than a tachograph download holds", msg::RegisterReasonTooLarge,
+         {QStringLiteral("20000000")}},
+        {"the file cannot be opened: Permission denied (%1)", msg::RegisterReasonCannotOpen,
+         {QStringLiteral("Permission denied (%1)")}},
+        {"the VU download holds no overview", msg::RegisterReasonNoOverview, {}},
+        {"a stop the register never words", 0, {}},
+    };
+    SetCurrentLanguage(kGerman);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        reg::TRegisterOther other;
+        other.kind = reg::TOtherKind::Unreadable;
+        other.reason = c.reason;
+        QString expected = c.code ? MessageText(c.code) : QString::fromStdString(c.reason);
+        if (c.parts.size() == 2)
+            expected = expected.arg(c.parts[0], c.parts[1]);
+        else if (c.parts.size() == 1)
+            expected = expected.arg(c.parts[0]);
+        EXPECT_EQ(reg::OtherText(other), MessageText(msg::RegisterUnreadable) + QStringLiteral(": ") + expected);
+        if (c.code) {
+            EXPECT_NE(MessageText(c.code), MessageTextIn(lang::English, c.code));
+        }
+    }
+    SetCurrentLanguage(lang::English);
 }
 
 TEST_F(RegisterWindow, NamesThatAreNotUtf8AreListedAndOpened)
