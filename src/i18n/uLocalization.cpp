@@ -1,5 +1,10 @@
 #include "uLocalization.h"
 
+#include <QByteArray>
+#include <QLocale>
+#include <QStringList>
+#include <QtGlobal>
+
 #include <atomic>
 
 namespace {
@@ -41,4 +46,20 @@ int LanguageOfLocale(std::string_view locale)
             return l.code;
     }
     return 0;
+}
+
+int SystemLanguage()
+{
+#ifdef Q_OS_WIN
+    const QStringList languages = QLocale::system().uiLanguages();
+    return languages.isEmpty() ? 0 : LanguageOfLocale(languages.front().toStdString());
+#else
+    // The first of these that is set decides, as for any program's messages.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray value = qgetenv(name);
+        if (!value.isEmpty())
+            return LanguageOfLocale(value.toStdString());
+    }
+    return 0;
+#endif
 }

@@ -60,5 +60,8 @@ void SetCurrentLanguage(int code);
 // The interface language of a locale name as the environment gives it
 // ("de_AT.UTF-8", "pt", "nn_NO@euro"); 0 for one without texts ("C", "ja_JP").
 int LanguageOfLocale(std::string_view locale);
+// The system's interface language: on Windows the user's UI language, elsewhere
+// the first of LC_ALL, LC_MESSAGES, LANG that is set; 0 when it has no texts.
+int SystemLanguage();
 // 11 Greek 161; 17, 18, 20 Baltic 186; 19 Russian 204; any other 1.
 std::uint8_t LanguageCharset(int code);

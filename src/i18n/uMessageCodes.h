@@ -377,6 +377,35 @@ constexpr int NoIdentificationSignatureOnly = 1623;
 constexpr int NoIdentificationCutShort = 1624;
 constexpr int NoIdentificationNotReached = 1625;
 constexpr int NoIdentificationUnreadable = 1626;
+// The main window's first start and small helps (2450 and up).
+constexpr int FirstDestinationQuestion = 2450; // %1 the folder
+constexpr int FirstDestinationYes = 2451;
+constexpr int FirstDestinationOther = 2452;
+constexpr int DestinationCreateFailed = 2453;  // %1 the folder, %2 the system's reason
+constexpr int OpenFolderFailed = 2454;         // %1 the folder
+constexpr int ArchiveFilterTachograph = 2455;  // the extensions follow in the dialog's list
+constexpr int ArchiveFilterAll = 2456;
+constexpr int FilesNotOpened = 2457;           // one line per file follows
+constexpr int ColumnHolderOrVehicle = 2458;
+// The register window at fleet size.
+constexpr int RegisterSearchPlaceholder = 2459;
+constexpr int RegisterFilterAll = 2460;
+constexpr int RegisterFilterDrivers = 2461;
+constexpr int RegisterFilterVehicles = 2462;
+constexpr int RegisterOpen = 2463;
+constexpr int RegisterCopy = 2464;
+constexpr int RegisterDaysOverdue = 2465;      // %1 the days: no plural form to agree with
+constexpr int RegisterShown = 2466;            // %1 rows shown, %2 rows in all
+// Why the register cannot read a file; the details filled in are English.
+constexpr int RegisterReasonCardUnreadable = 2467;   // %1 the reader's reason, %2 the offset
+constexpr int RegisterReasonForeignLayout = 2468;    // %1 what the layout is
+constexpr int RegisterReasonNoIdentification = 2469;
+constexpr int RegisterReasonCutShort = 2470;         // %1 the file (EF_...), %2 the bytes it announces
+constexpr int RegisterReasonNoCardNumber = 2471;
+constexpr int RegisterReasonNoOverview = 2472;
+constexpr int RegisterReasonTooLarge = 2473;         // %1 the bytes
+constexpr int RegisterReasonCannotOpen = 2474;       // %1 the system's reason
+constexpr int RegisterReasonCannotRead = 2475;       // %1 the system's reason
 
 // The text of a worker or exchange result code (0 is success and has none).
 constexpr int ResultMessageCode(int resultCode)
@@ -470,6 +499,12 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     ProblemNothingSigned, ColumnRecord, ProblemIncomplete, ProblemExtraData, RegisterRefresh, RegisterCounts,
     ArchiveCardIncomplete, ArchiveNoIdentification, NoIdentificationMissing, NoIdentificationSignatureOnly,
     NoIdentificationCutShort, NoIdentificationNotReached, NoIdentificationUnreadable,
+    FirstDestinationQuestion, FirstDestinationYes, FirstDestinationOther, DestinationCreateFailed,
+    OpenFolderFailed, ArchiveFilterTachograph, ArchiveFilterAll, FilesNotOpened, ColumnHolderOrVehicle,
+    RegisterSearchPlaceholder, RegisterFilterAll, RegisterFilterDrivers, RegisterFilterVehicles, RegisterOpen,
+    RegisterCopy, RegisterDaysOverdue, RegisterShown, RegisterReasonCardUnreadable, RegisterReasonForeignLayout,
+    RegisterReasonNoIdentification, RegisterReasonCutShort, RegisterReasonNoCardNumber, RegisterReasonNoOverview,
+    RegisterReasonTooLarge, RegisterReasonCannotOpen, RegisterReasonCannotRead,
 });
 
 namespace detail {

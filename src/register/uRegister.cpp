@@ -2,6 +2,7 @@
 
 #include "uRegisterCache.h"
 #include "uRegisterFile.h"
+#include "uRegisterReasons.h"
 #include "uViewText.h"
 
 #include <QStandardPaths>
@@ -186,7 +187,7 @@ TFileFacts ReadGuarded(const fs::path& path, const std::vector<TTrustedKey>& key
     } catch (const std::exception& e) {
         TFileFacts facts;
         facts.kind = TFileKind::Unreadable;
-        facts.reason = std::string("the file cannot be read: ") + e.what();
+        facts.reason = reason::Fill(reason::kCannotRead, {e.what()});
         return facts;
     }
 }

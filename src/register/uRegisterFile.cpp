@@ -1,5 +1,7 @@
 #include "uRegisterFile.h"
 
+#include "uRegisterReasons.h"
+
 #include "u1bUtils.h"
 #include "uCard1BFile.h"
 #include "uDriverCardImage.h"
@@ -51,15 +53,14 @@ TFileFacts ReadCard(std::span<const std::uint8_t> bytes, std::size_t start, TCer
     TDriverCardImage whole;
     whole.Load(stream);
     if (const auto stop = whole.ReadStop())
-        return Unreadable("the card image cannot be read: " + stop->text + " at offset " +
-                          std::to_string(stop->offset + start));
+        return Unreadable(reason::Fill(reason::kCardUnreadable, {stop->text, std::to_string(stop->offset + start)}));
     const T1BDriverCard& card = whole.Generation1();
     if (!whole.HasIdentification()) {
         // A national variant frames its files alike: say why it is not read.
         for (const auto& problem : views::VerifyCardImage(image, store, start).problems)
             if (problem.kind == views::TVerificationProblem::TKind::ForeignLayout)
-                return Unreadable("not the EU driver card layout: " + problem.detail);
-        return Unreadable("the card image holds no EF_Identification");
+                return Unreadable(reason::Fill(reason::kForeignLayout, {problem.detail}));
+        return Unreadable(reason::kNoIdentification);
     }
 
     // The walk takes a file cut short as far as it goes; the register must not
@@ -67,13 +68,13 @@ TFileFacts ReadCard(std::span<const std::uint8_t> bytes, std::size_t start, TCer
     for (const int slot : {T1BDriverCard::kIdentification, T1BDriverCard::kCardDownload}) {
         const TEFFile* file = card.Slot(slot);
         if (file && file->HasData && card.DataBody(*file).size() != file->BodyLength)
-            return Unreadable(std::string(file->Name()) + " is cut short: " + std::to_string(file->BodyLength) +
-                              " bytes announced");
+            return Unreadable(
+                reason::Fill(reason::kCutShort, {std::string(file->Name()), std::to_string(file->BodyLength)}));
     }
     // Named by the application the views read: the number is the same in both.
     const views::TCardView view = views::ViewCard(whole);
     if (view.identity.cardNumber.empty())
-        return Unreadable("EF_Identification holds no card number");
+        return Unreadable(reason::kNoCardNumber);
     TFileFacts facts;
     facts.kind = TFileKind::DriverCard;
     facts.cardNumber = view.identity.cardNumber;
@@ -98,7 +99,7 @@ TFileFacts ReadVu(std::span<const std::uint8_t> bytes, TCertificateStore& store)
     if (overviews.empty() && smartOverviews.empty()) {
         if (const auto& stop = download.Stop())
             return Unreadable(DescribeStop(*stop));
-        return Unreadable("the VU download holds no overview");
+        return Unreadable(reason::kNoOverview);
     }
 
     // The blocks after a readable overview may be cut short: the identity and
@@ -122,12 +123,12 @@ TFileFacts TooLarge(std::span<const std::uint8_t> head, std::uintmax_t size)
 {
     if (DetectImage(head).kind == TImageKind::Unknown)
         return {};
-    return Unreadable("the file has " + std::to_string(size) + " bytes, more than a tachograph download holds");
+    return Unreadable(reason::Fill(reason::kTooLarge, {std::to_string(size)}));
 }
 
-TFileFacts Failed(const char* what, const std::string& reason)
+TFileFacts Failed(const char* form, const std::string& detail)
 {
-    TFileFacts facts = Unreadable(std::string("the file cannot be ") + what + ": " + reason);
+    TFileFacts facts = Unreadable(reason::Fill(form, {detail}));
     facts.lasting = false;
     return facts;
 }
@@ -156,12 +157,12 @@ TFileFacts ReadRegisterFile(const std::filesystem::path& path, const std::vector
     switch (file.failure) {
     case TReadFailure::None: return ReadRegisterBytes(file.bytes, trustedKeys);
     case TReadFailure::TooLarge: return TooLarge(file.bytes, file.size);
-    case TReadFailure::CannotOpen: return Failed("opened", file.Reason());
+    case TReadFailure::CannotOpen: return Failed(reason::kCannotOpen, file.Reason());
     case TReadFailure::IsFolder:
     case TReadFailure::NotRegular:
     case TReadFailure::CannotRead: break;
     }
-    return Failed("read", file.Reason());
+    return Failed(reason::kCannotRead, file.Reason());
 }
 
 std::vector<TTrustedKey> RegisterTrustedKeys(const std::filesystem::path& directory)

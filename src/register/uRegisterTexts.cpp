@@ -4,6 +4,71 @@
 #include "uTranslation.h"
 #include "uViewText.h"
 
+#include "uRegisterReasons.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+
+namespace {
+
+// The register's reasons and the words that say them. A reason of another
+// source (a reader's, or one a cache of an older program kept) stays as
+// it was said, in English, as everywhere the readers' details are shown.
+struct TReasonText {
+    const char* english;
+    int code;
+};
+constexpr TReasonText kReasonTexts[] = {
+    {reg::reason::kCardUnreadable, msg::RegisterReasonCardUnreadable},
+    {reg::reason::kForeignLayout, msg::RegisterReasonForeignLayout},
+    {reg::reason::kNoIdentification, msg::RegisterReasonNoIdentification},
+    {reg::reason::kCutShort, msg::RegisterReasonCutShort},
+    {reg::reason::kNoCardNumber, msg::RegisterReasonNoCardNumber},
+    {reg::reason::kNoOverview, msg::RegisterReasonNoOverview},
+    {reg::reason::kTooLarge, msg::RegisterReasonTooLarge},
+    {reg::reason::kCannotOpen, msg::RegisterReasonCannotOpen},
+    {reg::reason::kCannotRead, msg::RegisterReasonCannotRead},
+};
+
+QString ReasonText(const std::string& reason)
+{
+    const QString text = QString::fromStdString(reason);
+    for (const TReasonText& form : kReasonTexts) {
+        // The English form with its parts as groups: "%1 is cut short: %2 ..."
+        QStringList pieces = QString::fromLatin1(form.english).split(QRegularExpression(QStringLiteral("%\\d")));
+        for (QString& piece : pieces)
+            piece = QRegularExpression::escape(piece);
+        const QString pattern = pieces.join(QStringLiteral("(.*)"));
+        const QRegularExpressionMatch match =
+            QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'),
+                               QRegularExpression::DotMatchesEverythingOption)
+                .match(text);
+        if (!match.hasMatch())
+            continue;
+        // Both parts at once: a part that holds "%1" itself is not filled again.
+        const QString said = MessageText(form.code);
+        return match.lastCapturedIndex() >= 2 ? said.arg(match.captured(1), match.captured(2))
+               : match.lastCapturedIndex() == 1 ? said.arg(match.captured(1))
+                                                : said;
+    }
+    return text;
+}
+
+QString ShortDate(QDate date)
+{
+    // Some locales write two-digit years: ambiguous for an expiry or a deadline.
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QStringLiteral("yyyy")))
+        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return QLocale().toString(date, format);
+}
+
+} // namespace
+
 namespace reg {
 
 QString KindText(TEntityKind kind)
@@ -31,19 +96,20 @@ QString VerdictText(views::TVerdict verdict)
     return MessageText(msg::RegisterVerdictNotCheckable);
 }
 
-QString OtherText(const TRegisterOther& other)
+QString OtherText(const TRegisterOther& other, bool localeDates)
 {
     switch (other.kind) {
     case TOtherKind::Unreadable: {
         QString text = MessageText(msg::RegisterUnreadable);
-        // The reader's reason stays English, as everywhere it is shown.
         if (!other.reason.empty())
-            text += QStringLiteral(": ") + QString::fromStdString(other.reason);
+            text += QStringLiteral(": ") + ReasonText(other.reason);
         return text;
     }
     case TOtherKind::InvalidSignature: return MessageText(msg::RegisterInvalidSignature);
     case TOtherKind::FutureDownload:
-        return MessageText(msg::RegisterFutureDownload).arg(QString::fromStdString(views::IsoDate(other.download)));
+        return MessageText(msg::RegisterFutureDownload)
+            .arg(localeDates ? LocaleDownloadDateText(other.download)
+                             : QString::fromStdString(views::IsoDate(other.download)));
     case TOtherKind::NotTachograph: break;
     }
     return MessageText(msg::RegisterNotTachograph);
@@ -54,6 +120,26 @@ QString DownloadDateText(std::uint32_t time)
     if (time == 0)
         return MessageText(msg::RegisterNoDownload);
     return QString::fromStdString(views::IsoDate(time));
+}
+
+QString LocaleDownloadDateText(std::uint32_t time)
+{
+    if (time == 0)
+        return MessageText(msg::RegisterNoDownload);
+    return ShortDate(QDateTime::fromSecsSinceEpoch(time, QTimeZone::utc()).date());
+}
+
+QString LocaleDateText(const std::string& isoDate)
+{
+    const QString text = QString::fromStdString(isoDate);
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    return date.isValid() ? ShortDate(date) : text;
+}
+
+QString DaysLeftText(int daysLeft)
+{
+    return daysLeft < 0 ? MessageText(msg::RegisterDaysOverdue).arg(-static_cast<qint64>(daysLeft))
+                        : QString::number(daysLeft);
 }
 
 } // namespace reg

@@ -1,6 +1,7 @@
 #include "uFicDownloadVexa.h"
 
 #include "uArdoVexa.h"
+#include "uBoxes.h"
 #include "uCommitTexts.h"
 #include "uFicConfigVexa.h"
 #include "uFlags.h"
@@ -38,12 +39,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 namespace {
 
@@ -51,6 +55,9 @@ const QString kFormGroup = QStringLiteral("FicheDownloadVexa");
 constexpr int kPortOther = 4;
 constexpr int kPortDevice = 5;
 constexpr int kMaxPortNumber = 300;
+constexpr QSize kWindowSize(541, 389);
+constexpr int kStatusHeight = 31; // two lines of the window's face
+constexpr int kBottomRowTop = 320;
 // How long a block may take before the status line says that the exchange
 // is waiting for the Vexa.
 constexpr int kWaitingAfterMs = 1000;
@@ -77,7 +84,7 @@ TFicheDownloadVexa::TFicheDownloadVexa(std::unique_ptr<ISerialPort> port, QWidge
     InitUiResources();
     setObjectName(QStringLiteral("FicheDownloadVexa"));
     setFont(TahomaFont());
-    setFixedSize(541, 389);
+    setFixedSize(kWindowSize);
     CreateControls();
 
     // ComPort1RxChar: received bytes go straight into the link's assembler.
@@ -86,7 +93,7 @@ TFicheDownloadVexa::TFicheDownloadVexa(std::unique_ptr<ISerialPort> port, QWidge
 
     CardArchiveFormat = 0;
     VehicleArchiveFormat = 0;
-    DestinationDir = ExecutableDirectory();
+    DestinationDir = DefaultDestination();
     Edit1->setText(DestinationDir);
     DropMinMaxBoxes();
 }
@@ -185,9 +192,16 @@ void TFicheDownloadVexa::CreateControls()
     btnExtensions = Button(QStringLiteral("File extensions"), this, "btnExtensions", {356, 110, 169, 32});
     btnDestination = Button(QStringLiteral("Destination directory"), this, "btnDestination", {356, 192, 169, 30});
     btnCancel = Button(QStringLiteral("Cancel"), this, "btnCancel", {210, 228, 121, 30});
+    // Nothing to cancel until a download runs.
+    btnCancel->setEnabled(false);
     btnOpenArchive = Button(QStringLiteral("Open archive"), this, "btnOpenArchive", {16, 228, 170, 30});
     btnRegister = Button(QStringLiteral("Register"), this, "btnRegister", {355, 228, 170, 30});
     connect(btnOpenArchive, &QPushButton::clicked, this, &TFicheDownloadVexa::btnOpenArchiveClick);
+    auto* openShortcut = new QShortcut(QKeySequence::Open, this);
+    connect(openShortcut, &QShortcut::activated, this, [this] {
+        if (btnOpenArchive->isEnabled())
+            btnOpenArchiveClick();
+    });
     connect(btnRegister, &QPushButton::clicked, this, &TFicheDownloadVexa::btnRegisterClick);
     // A file dropped on the window opens in the viewer.
     setAcceptDrops(true);
@@ -201,7 +215,7 @@ void TFicheDownloadVexa::CreateControls()
     // What the download is doing, then what became of it; the button lists
     // its archives.
     lbStatus = Named(new QLabel(this), "lbStatus");
-    lbStatus->setGeometry(16, 287, 402, 31);
+    lbStatus->setGeometry(16, 287, 402, kStatusHeight);
     lbStatus->setTextFormat(Qt::PlainText);
     lbStatus->setWordWrap(true);
     lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -210,7 +224,7 @@ void TFicheDownloadVexa::CreateControls()
     connect(btnArchives, &QPushButton::clicked, this, &TFicheDownloadVexa::btnArchivesClick);
 
     ImageSmallLogo = Named(new QLabel(this), "ImageSmallLogo");
-    ImageSmallLogo->setGeometry(16, 320, 120, 64);
+    ImageSmallLogo->setGeometry(16, kBottomRowTop, 120, 64);
     ImageSmallLogo->setPixmap(RenderSvg(QStringLiteral(":/pellkit/logo.svg"), ImageSmallLogo->size()));
 
     ImageList1 = LoadFlagImages();
@@ -226,11 +240,12 @@ void TFicheDownloadVexa::CreateControls()
     cbLanguage->SetDrawItem(
         [this](QPainter& p, int index, const QRect& r, bool selected) { cbLanguageDrawItem(p, index, r, selected); });
     const QSize languageSize = cbLanguage->sizeHint();
-    cbLanguage->setGeometry((width() - languageSize.width()) / 2, 332, languageSize.width(), languageSize.height());
+    cbLanguage->setGeometry((width() - languageSize.width()) / 2, kBottomRowTop + 12, languageSize.width(),
+                            languageSize.height());
     connect(cbLanguage, &QComboBox::activated, this, &TFicheDownloadVexa::cbLanguageChange);
 
     QuitButton = Named(new QToolButton(this), "QuitButton");
-    QuitButton->setGeometry(477, 328, 48, 48);
+    QuitButton->setGeometry(477, kBottomRowTop + 8, 48, 48);
     QuitButton->setAutoRaise(true);
     QuitButton->setIconSize(QSize(40, 40));
     QuitButton->setIcon(QIcon(RenderSvg(QStringLiteral(":/pellkit/quit.svg"), QSize(40, 40))));
@@ -248,6 +263,16 @@ void TFicheDownloadVexa::CreateControls()
     waitTimer_->setSingleShot(true);
     waitTimer_->setInterval(kWaitingAfterMs);
     connect(waitTimer_, &QTimer::timeout, this, &TFicheDownloadVexa::ShowWaiting);
+
+    // Tab follows the layout: the port group, the keep box, the right-hand
+    // buttons top down, the row under them left to right, then the bottom.
+    QList<QWidget*> chain;
+    for (int i = 0; i < rgPortCom->Count(); ++i)
+        chain << rgPortCom->Item(i);
+    chain << edAutrePortCOM << cbPortDevice << cbNePasEffacer << btnConfiguration << btnDownloading << btnExtensions
+          << btnDestination << btnOpenArchive << btnCancel << btnRegister << btnArchives << cbLanguage << QuitButton;
+    for (int i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void TFicheDownloadVexa::PlacePortFields()
@@ -258,6 +283,14 @@ void TFicheDownloadVexa::PlacePortFields()
     const QRect row = rgPortCom->RowRect(kPortDevice);
     const int left = rgPortCom->Item(kPortDevice)->geometry().right() + 6;
     cbPortDevice->setGeometry(left, row.center().y() - 12, row.right() - 4 - left, 24);
+}
+
+QString TFicheDownloadVexa::DefaultDestination()
+{
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath();
+    return QDir::toNativeSeparators(QDir(documents).filePath(QStringLiteral("Tachograph")) + QLatin1Char('/'));
 }
 
 QString TFicheDownloadVexa::ExecutableDirectory()
@@ -274,13 +307,18 @@ void TFicheDownloadVexa::DropMinMaxBoxes() { ::DropMinMaxBoxes(*this); }
 
 void TFicheDownloadVexa::LoadLanguage()
 {
-    int code = lang::French;
+    // A choice once made stands; until then the system's language, else English.
+    int code = 0;
     if (SettingsGroupExists(kVexaGroup)) {
         const auto s = UserSettings();
         bool ok = false;
         const int stored = s->value(kVexaGroup + QStringLiteral("/Language")).toInt(&ok);
-        code = ok ? stored : lang::French;
+        code = ok ? stored : 0;
     }
+    if (code == 0)
+        code = SystemLanguage();
+    if (code == 0)
+        code = lang::English;
     const int entry = code - lang::First;
     cbLanguage->setCurrentIndex(entry >= 0 && entry < cbLanguage->count() ? entry : -1);
     SetCurrentLanguage(code);
@@ -295,7 +333,7 @@ void TFicheDownloadVexa::LoadDestination()
         Edit1->setText(DestinationDir);
     }
     if (DestinationDir.isEmpty()) {
-        DestinationDir = ExecutableDirectory();
+        DestinationDir = DefaultDestination();
         Edit1->setText(DestinationDir);
     }
 }
@@ -314,7 +352,7 @@ void TFicheDownloadVexa::ApplyLanguage(int code)
 {
     InterfaceLanguage = code;
     ApplyCharset(*this, TahomaFont(), LanguageCharset(code));
-    setWindowTitle(QStringLiteral("Pellkit 1.2"));
+    setWindowTitle(ProgramTitle());
     Label1->setText(MessageText(msg::LabelSelectPort));
     rgPortCom->setTitle(MessageText(msg::GroupComPort));
     rgPortCom->SetItemText(kPortOther, MessageText(msg::PortOther));
@@ -397,6 +435,9 @@ void TFicheDownloadVexa::showEvent(QShowEvent* e)
         shown_ = true;
         RestoreFormState();
         RefreshPorts();
+        // The keyboard starts where the window does: on the chosen port.
+        if (QRadioButton* port = rgPortCom->Item(rgPortCom->ItemIndex()))
+            port->setFocus(Qt::ActiveWindowFocusReason);
     }
     QWidget::showEvent(e);
 }
@@ -457,9 +498,34 @@ void TFicheDownloadVexa::dropEvent(QDropEvent* e)
 void TFicheDownloadVexa::OpenFiles(const QStringList& paths)
 {
     Viewers.removeAll(nullptr);
-    for (const QString& path : paths)
-        if (TFormViewer* viewer = OpenViewer(path, InterfaceLanguage, this))
-            Viewers << viewer;
+    // Several files that cannot be opened make one box, not one each.
+    QStringList problems;
+    for (const QString& path : paths) {
+        auto* viewer = new TFormViewer(this);
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        viewer->ApplyLanguage(InterfaceLanguage);
+        if (!viewer->OpenFile(path)) {
+            problems << viewer->Problem();
+            delete viewer;
+            continue;
+        }
+        viewer->show();
+        FitOnScreen(*viewer);
+        Viewers << viewer;
+    }
+    if (problems.size() == 1)
+        Boxes().ErrorBox(problems.front());
+    else if (!problems.isEmpty())
+        Boxes().ErrorBox(MessageText(msg::FilesNotOpened) + QLatin1Char('\n') + problems.join(QLatin1Char('\n')));
+}
+
+void TFicheDownloadVexa::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
 }
 
 void TFicheDownloadVexa::btnRegisterClick()
@@ -484,10 +550,28 @@ void TFicheDownloadVexa::btnOpenArchiveClick()
     chooser.setFileMode(QFileDialog::ExistingFiles);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
     chooser.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The patterns are long with both cases spelt out: the list shows the names only.
+    chooser.setOption(QFileDialog::HideNameFilterDetails, true);
+    chooser.setNameFilters(ArchiveNameFilters());
     if (QFileInfo(DestinationDir).isDir())
         chooser.setDirectory(DestinationDir);
     if (chooser.exec() == QDialog::Accepted)
         OpenFiles(chooser.selectedFiles());
+}
+
+QStringList TFicheDownloadVexa::ArchiveNameFilters()
+{
+    // Any case: archives come from systems that name them in capitals or not.
+    QStringList patterns;
+    for (const char* extension : {"ddd", "c1b", "v1b", "tgd", "esm"}) {
+        QString pattern = QStringLiteral("*.");
+        for (const char c : std::string_view(extension))
+            pattern += QStringLiteral("[%1%2]").arg(QLatin1Char(c)).arg(QLatin1Char(char(c - 'a' + 'A')));
+        patterns << pattern;
+    }
+    return {MessageText(msg::ArchiveFilterTachograph) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                QLatin1Char(')'),
+            MessageText(msg::ArchiveFilterAll) + QStringLiteral(" (*)")};
 }
 
 void TFicheDownloadVexa::RestoreFormState()
@@ -610,7 +694,11 @@ bool TFicheDownloadVexa::BrowseForFolder(const QString& title, const QString& ro
 void TFicheDownloadVexa::btnDestinationClick()
 {
     const QString before = DestinationDir;
+    // The default folder not made yet is no folder that is gone: a cancel keeps it.
+    const bool defaultToMake = DestinationDir == DefaultDestination() && !QFileInfo(DestinationDir).isDir();
     const bool chosen = BrowseForFolder(QString(), QString(), true, false, false, DestinationDir);
+    if (!chosen && defaultToMake)
+        DestinationDir = before;
     Edit1->setText(DestinationDir);
     SaveDestination(DestinationDir);
     // A safety copy that could not be stored may well fit the new destination.
@@ -628,6 +716,19 @@ void TFicheDownloadVexa::StatusLine(const QString& text)
 {
     qCInfo(lcStatus).noquote() << text;
     lbStatus->setText(text);
-    // The whole line where it is longer than the window.
     lbStatus->setToolTip(text);
+    PlaceStatusLine();
+}
+
+void TFicheDownloadVexa::PlaceStatusLine()
+{
+    // The window grows by what the status line needs beyond its two lines,
+    // so that a long account is read whole; and shrinks back after.
+    const int needed = lbStatus->text().isEmpty() ? 0 : lbStatus->heightForWidth(lbStatus->width());
+    const int extra = std::max(0, needed - kStatusHeight);
+    lbStatus->resize(lbStatus->width(), kStatusHeight + extra);
+    ImageSmallLogo->move(ImageSmallLogo->x(), kBottomRowTop + extra);
+    cbLanguage->move(cbLanguage->x(), kBottomRowTop + 12 + extra);
+    QuitButton->move(QuitButton->x(), kBottomRowTop + 8 + extra);
+    setFixedSize(kWindowSize.width(), kWindowSize.height() + extra);
 }

@@ -81,6 +81,11 @@ public:
 
     // The executable's folder, ending with a separator.
     static QString ExecutableDirectory();
+    // Where archives go until the user chooses: "Tachograph" in the user's
+    // documents, ending with a separator; made when a download first needs it.
+    static QString DefaultDestination();
+    // The open dialog's filters: the archives' extensions in any case, then all files.
+    static QStringList ArchiveNameFilters();
 
     QLabel* Label1;
     TRadioGroup* rgPortCom;
@@ -117,6 +122,8 @@ public:
     // Each file in a viewer of its own (a file dropped on the window, or
     // named on the command line); a file the viewer cannot read is told.
     void OpenFiles(const QStringList& paths);
+    // Shown, on top and active: a second start of the program asked for it.
+    void BringToFront();
 
     TThreadDownload* Worker = nullptr;
     int CardArchiveFormat = 0;
@@ -165,6 +172,11 @@ private:
     void CreateControls();
     void SetDownloadControlsEnabled(bool enabled);
     void SetSettingsControlsEnabled(bool enabled);
+    // The status line as high as its text, the window with it.
+    void PlaceStatusLine();
+    // The first download into the default folder: confirmed once, then made.
+    bool ConfirmDestination();
+    bool MakeDestination();
     // The number box and the device field inside the port group.
     void PlacePortFields();
     // Writes the port choice where pellkit-cli finds it ("Port").

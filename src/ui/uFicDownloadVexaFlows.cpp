@@ -14,6 +14,7 @@
 #include "uFormRegister.h"
 #include "uFormSupport.h"
 #include "uMessageCodes.h"
+#include "uPathQt.h"
 #include "uRadioGroup.h"
 #include "uSpool.h"
 #include "uThreadDownload.h"
@@ -22,12 +23,15 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -35,6 +39,9 @@
 #include <vector>
 
 namespace {
+
+// True once the user agreed to the default destination.
+const QString kDestinationConfirmed = QStringLiteral("DestinationConfirmed");
 
 // What the commit of a download has to say goes to the boxes, into the
 // download's account and to the log; the download's failure is kept for the
@@ -177,6 +184,8 @@ void TFicheDownloadVexa::OfferLeftovers(const QStringList& files)
 
 void TFicheDownloadVexa::StoreLeftovers(const QStringList& files)
 {
+    if (!MakeDestination())
+        return;
     if (TestDestination(DestinationDir)) {
         Boxes().MessageBox(MessageText(msg::DestinationUnusable));
         return;
@@ -236,6 +245,9 @@ void TFicheDownloadVexa::btnArchivesClick()
 {
     TFormArchives list(Account, InterfaceLanguage, this);
     list.exec();
+    // Opened once the list is closed: a modal list would hold the viewer too.
+    if (!list.Chosen().isEmpty())
+        OpenFiles({list.Chosen()});
 }
 
 TCommitOptions TFicheDownloadVexa::CommitOptions() const
@@ -270,23 +282,60 @@ void TFicheDownloadVexa::SetDownloadControlsEnabled(bool enabled)
     for (QWidget* w : std::initializer_list<QWidget*>{btnDownloading, btnConfiguration, btnExtensions,
                                                       btnDestination, rgPortCom, cbLanguage, cbNePasEffacer})
         w->setEnabled(enabled);
+    btnCancel->setEnabled(!enabled);
 }
 
 void TFicheDownloadVexa::btnDownloadingClick()
 {
     if (Worker)
         return;
-    if (TestDestination(Edit1->text())) {
-        Boxes().MessageBox(MessageText(msg::DestinationUnusable));
-        return;
-    }
     const std::optional<QString> port = PortName();
     if (!port) {
         Boxes().MessageBox(MessageText(msg::NoPortSelected));
         return;
     }
+    if (!ConfirmDestination() || !MakeDestination())
+        return;
+    if (TestDestination(Edit1->text())) {
+        Boxes().MessageBox(MessageText(msg::DestinationUnusable));
+        return;
+    }
     SavePortChoice();
     StartWorker(*port, cbNePasEffacer->isChecked(), {});
+}
+
+bool TFicheDownloadVexa::ConfirmDestination()
+{
+    // Asked once, and only of the folder chosen for the user: one the user
+    // chose is already known to them.
+    const auto s = VexaSettings();
+    if (DestinationDir != DefaultDestination() || s->value(kDestinationConfirmed).toBool())
+        return true;
+    const QString question = MessageText(msg::FirstDestinationQuestion).arg(QDir::toNativeSeparators(DestinationDir));
+    if (Boxes().QuestionBox(question, MessageText(msg::FirstDestinationYes), MessageText(msg::FirstDestinationOther))) {
+        s->setValue(kDestinationConfirmed, true);
+        return true;
+    }
+    btnDestinationClick();
+    return false;
+}
+
+bool TFicheDownloadVexa::MakeDestination()
+{
+    // Only the default folder is made: a chosen folder that is gone is told
+    // as unusable, not silently made again somewhere the user no longer looks.
+    if (DestinationDir != DefaultDestination() || QFileInfo(DestinationDir).isDir())
+        return true;
+    std::error_code error;
+    const std::filesystem::path folder = PathOfQString(QDir::cleanPath(QDir::fromNativeSeparators(DestinationDir)));
+    std::filesystem::create_directories(folder, error);
+    if (!error && std::filesystem::is_directory(folder, error))
+        return true;
+    if (!error) // a file of that name
+        error = std::make_error_code(std::errc::file_exists);
+    Boxes().MessageBox(MessageText(msg::DestinationCreateFailed)
+                           .arg(QDir::toNativeSeparators(DestinationDir), QString::fromLocal8Bit(error.message())));
+    return false;
 }
 
 void TFicheDownloadVexa::StartWorker(const QString& port, bool keepData, const QString& confirmedCopy)
@@ -366,7 +415,6 @@ void TFicheDownloadVexa::DownloadDone(TThreadDownload* worker)
         }
         account.commit = CommitDownload(outcome, CommitOptions(), reporter);
     }
-    btnCancel->setEnabled(true);
     EndDownload();
     ShowAccount(std::move(account));
     if (reporter.failure && !(closeWhenDone_ && *reporter.failure == kResultCancelled)) {

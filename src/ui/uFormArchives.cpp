@@ -1,19 +1,22 @@
 #include "uFormArchives.h"
 
 #include "uFormSupport.h"
+#include "uImageKind.h"
 #include "uLocalization.h"
 #include "uMessageCodes.h"
+#include "uPathQt.h"
+#include "uRegisterFile.h"
+#include "uRegisterTexts.h"
 #include "uTranslation.h"
 
-#include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 QStringList TDownloadAccount::NoteTexts() const
@@ -30,7 +33,7 @@ TFormArchives::TFormArchives(const TDownloadAccount& account, int languageCode, 
     setObjectName(QStringLiteral("FormArchives"));
     ApplyCharset(*this, TahomaFont(), LanguageCharset(languageCode));
     setWindowTitle(MessageText(msg::ArchivesTitle));
-    resize(620, 380);
+    resize(820, 380);
 
     Label1 = new QLabel(account.summary, this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -40,16 +43,27 @@ TFormArchives::TFormArchives(const TDownloadAccount& account, int languageCode, 
     lvArchives->setObjectName(QStringLiteral("lvArchives"));
     lvArchives->setRootIsDecorated(false);
     lvArchives->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvArchives->setHeaderLabels(
-        {MessageText(msg::ColumnName), MessageText(msg::ColumnSize), MessageText(msg::ColumnOutcome)});
+    lvArchives->setHeaderLabels({MessageText(msg::ColumnName), MessageText(msg::RegisterColumnKind),
+                                 MessageText(msg::ColumnHolderOrVehicle), MessageText(msg::ColumnSize),
+                                 MessageText(msg::ColumnOutcome)});
     for (const TArchiveReport& report : account.archives) {
-        auto* row = new QTreeWidgetItem(lvArchives, RowTexts(report));
-        row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        row->setToolTip(0, QDir::toNativeSeparators(QDir(destination_).filePath(row->text(0))));
+        const QStringList texts = RowTexts(report);
+        const QString path = report.fileName.isEmpty() ? QString() : QDir(destination_).filePath(report.fileName);
+        QStringList identity = path.isEmpty() ? QStringList() : IdentityTexts(path);
+        identity.resize(2);
+        auto* row = new QTreeWidgetItem(lvArchives, {texts[0], identity[0], identity[1], texts[1], texts[2]});
+        row->setTextAlignment(ColSize, Qt::AlignRight | Qt::AlignVCenter);
+        row->setToolTip(ColName, QDir::toNativeSeparators(QDir(destination_).filePath(row->text(ColName))));
+        row->setData(ColName, Qt::UserRole, path);
     }
     lvArchives->header()->setStretchLastSection(true);
-    lvArchives->resizeColumnToContents(0);
-    lvArchives->resizeColumnToContents(1);
+    for (const int c : {ColName, ColKind, ColWho, ColSize})
+        lvArchives->resizeColumnToContents(c);
+    connect(lvArchives, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        chosen_ = item->data(ColName, Qt::UserRole).toString();
+        if (!chosen_.isEmpty())
+            accept();
+    });
 
     Label2 = new QLabel(account.NoteTexts().join(QLatin1Char('\n')), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -90,4 +104,36 @@ QStringList TFormArchives::RowTexts(const TArchiveReport& report)
     return {name, QLocale().formattedDataSize(report.bytes), outcome};
 }
 
-void TFormArchives::btnOpenFolderClick() { QDesktopServices::openUrl(QUrl::fromLocalFile(destination_)); }
+QStringList TFormArchives::IdentityTexts(const QString& path)
+{
+    // No certificates: only who the archive is of, not whether it is sound.
+    const reg::TFileFacts facts = reg::ReadRegisterFile(PathOfQString(path), {});
+    const auto utf8 = [](const std::string& text) { return QString::fromStdString(text); };
+    switch (facts.kind) {
+    case reg::TFileKind::DriverCard:
+        return {reg::KindText(reg::TEntityKind::DriverCard),
+                facts.holder.empty() ? utf8(facts.cardNumber) : utf8(facts.holder)};
+    case reg::TFileKind::VehicleUnit:
+        return {reg::KindText(reg::TEntityKind::VehicleUnit),
+                facts.registration.empty() ? utf8(facts.vin) : utf8(facts.registration)};
+    case reg::TFileKind::Generation2: {
+        // Not read for the register: its kind at least, from its first bytes.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray head = file.read(64 * 1024);
+        const TImageKind kind =
+            DetectImage({reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size())})
+                .kind;
+        if (kind == TImageKind::CardGeneration2)
+            return {reg::KindText(reg::TEntityKind::DriverCard)};
+        if (kind == TImageKind::VuGeneration2)
+            return {reg::KindText(reg::TEntityKind::VehicleUnit)};
+        return {};
+    }
+    default: break;
+    }
+    return {};
+}
+
+void TFormArchives::btnOpenFolderClick() { ShowFolder(destination_); }

@@ -1,7 +1,9 @@
 #pragma once
 // The account of the last download (or of data files stored again): what the
 // commit reported, kept by the main window, and the dialog that lists it with
-// a button that opens the destination in the system's file manager.
+// a button that opens the destination in the system's file manager. Each
+// archive's row names its kind and its holder or vehicle, read from the file;
+// a double click (or Enter) on one closes the list and asks for its viewer.
 
 #include "uArchiveStore.h"
 #include "uDownloadCommit.h"
@@ -36,6 +38,14 @@ public:
 
     // The name, size and outcome of an archive, as its row shows them.
     static QStringList RowTexts(const TArchiveReport& report);
+    // The kind of the archive at path and its holder or vehicle; empty for
+    // a file that is gone or holds neither.
+    static QStringList IdentityTexts(const QString& path);
+    // The columns of lvArchives.
+    enum Column { ColName, ColKind, ColWho, ColSize, ColOutcome };
+
+    // The archive a double click chose, once the list has closed; empty when none.
+    QString Chosen() const { return chosen_; }
 
     QLabel* Label1;              // the summary
     QTreeWidget* lvArchives;     // one row per archive
@@ -49,4 +59,5 @@ public slots:
 
 private:
     QString destination_;
+    QString chosen_;
 };

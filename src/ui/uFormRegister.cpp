@@ -1,5 +1,6 @@
 #include "uFormRegister.h"
 
+#include "uBoxes.h"
 #include "uFormSupport.h"
 #include "uFormViewer.h"
 #include "uLocalization.h"
@@ -7,9 +8,15 @@
 #include "uPathQt.h"
 #include "uRegisterTexts.h"
 #include "uTranslation.h"
+#include "uWindowPlacement.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QDateTime>
 #include <QDir>
 #include <QHBoxLayout>
@@ -92,6 +99,7 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
     if (role == kSortRole) {
         switch (index.column()) {
         case State: return static_cast<int>(r.due) * -1;
+        case CardExpiry: return Utf8(r.cardExpiry);
         case LastDownload: return static_cast<qlonglong>(r.lastDownload);
         case NextDue: return static_cast<qlonglong>(r.nextDue);
         case DaysLeft: return downloaded ? r.daysLeft : INT_MIN;
@@ -109,10 +117,10 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
     case Registration: return Utf8(r.registration);
     case Vin: return Utf8(r.vin);
     case Nation: return Utf8(r.nation);
-    case CardExpiry: return Utf8(r.cardExpiry);
-    case LastDownload: return reg::DownloadDateText(r.lastDownload);
-    case NextDue: return downloaded ? reg::DownloadDateText(r.nextDue) : QString();
-    case DaysLeft: return downloaded ? QVariant(r.daysLeft) : QVariant(QString());
+    case CardExpiry: return reg::LocaleDateText(r.cardExpiry);
+    case LastDownload: return reg::LocaleDownloadDateText(r.lastDownload);
+    case NextDue: return downloaded ? reg::LocaleDownloadDateText(r.nextDue) : QString();
+    case DaysLeft: return downloaded ? reg::DaysLeftText(r.daysLeft) : QString();
     case Signature: return reg::VerdictText(r.verdict);
     case Archives: return r.archives;
     default: break;
@@ -132,6 +140,56 @@ QVariant TRegisterModel::headerData(int section, Qt::Orientation orientation, in
         msg::RegisterColumnArchives,
     };
     return section >= 0 && section < ColumnCount ? MessageText(kCaptions[section]) : QVariant();
+}
+
+// ---- the filter
+
+TRegisterFilter::TRegisterFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
+
+void TRegisterFilter::SetSearch(const QString& text)
+{
+    words_ = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    invalidateRowsFilter();
+}
+
+void TRegisterFilter::SetState(TState state)
+{
+    state_ = state;
+    invalidateRowsFilter();
+}
+
+void TRegisterFilter::SetKind(TKind kind)
+{
+    kind_ = kind;
+    invalidateRowsFilter();
+}
+
+bool TRegisterFilter::Accepts(const TRegisterRow& row) const
+{
+    if ((state_ == TState::Overdue && row.due != TDueState::Overdue) ||
+        (state_ == TState::DueSoon && row.due != TDueState::DueSoon))
+        return false;
+    if ((kind_ == TKind::DriverCards && row.kind != reg::TEntityKind::DriverCard) ||
+        (kind_ == TKind::VehicleUnits && row.kind != reg::TEntityKind::VehicleUnit))
+        return false;
+    // Every word somewhere: "müller 1234" finds that driver's card. A
+    // registration is matched without its blanks too ("AB123" finds "AB 123").
+    const QString haystack = QStringList{Utf8(row.holder), Utf8(row.cardNumber), Utf8(row.registration),
+                                         Utf8(row.vin)}.join(QLatin1Char('\n'));
+    QString compact = Utf8(row.registration);
+    compact.remove(QLatin1Char(' '));
+    for (const QString& word : words_)
+        if (!haystack.contains(word, Qt::CaseInsensitive) && !compact.contains(word, Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+bool TRegisterFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    const auto* rows = qobject_cast<const TRegisterModel*>(sourceModel());
+    if (sourceParent.isValid() || !rows || sourceRow < 0 || sourceRow >= static_cast<int>(rows->Rows().size()))
+        return true;
+    return Accepts(rows->Rows()[static_cast<std::size_t>(sourceRow)]);
 }
 
 // ---- the window
@@ -155,8 +213,20 @@ TFormRegister::TFormRegister(QWidget* parent) : QWidget(parent, Qt::Window)
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     connect(btnRefresh, &QPushButton::clicked, this, &TFormRegister::Refresh);
 
+    edSearch = new QLineEdit(this);
+    edSearch->setObjectName(QStringLiteral("edSearch"));
+    edSearch->setClearButtonEnabled(true);
+    cbState = new QComboBox(this);
+    cbState->setObjectName(QStringLiteral("cbState"));
+    cbKind = new QComboBox(this);
+    cbKind->setObjectName(QStringLiteral("cbKind"));
+    for (int i = 0; i < 3; ++i) {
+        cbState->addItem(QString());
+        cbKind->addItem(QString());
+    }
+
     model = new TRegisterModel(this);
-    sorted = new QSortFilterProxyModel(this);
+    sorted = new TRegisterFilter(this);
     sorted->setSourceModel(model);
     sorted->setSortRole(TRegisterModel::kSortRole);
     tvRegister = new QTableView(this);
@@ -169,7 +239,13 @@ TFormRegister::TFormRegister(QWidget* parent) : QWidget(parent, Qt::Window)
     tvRegister->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvRegister->verticalHeader()->setVisible(false);
     tvRegister->horizontalHeader()->setStretchLastSection(true);
-    connect(tvRegister, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { OpenRow(index.row()); });
+    // Enter and a double click (a single one where the desktop says so).
+    connect(tvRegister, &QTableView::activated, this, [this](const QModelIndex& index) { OpenRow(index.row()); });
+    tvRegister->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tvRegister, &QWidget::customContextMenuRequested, this, &TFormRegister::ShowContextMenu);
+    connect(edSearch, &QLineEdit::textChanged, this, &TFormRegister::ApplyFilters);
+    connect(cbState, &QComboBox::currentIndexChanged, this, &TFormRegister::ApplyFilters);
+    connect(cbKind, &QComboBox::currentIndexChanged, this, &TFormRegister::ApplyFilters);
 
     lbOthers = new QLabel(this);
     lbOthers->setObjectName(QStringLiteral("lbOthers"));
@@ -182,6 +258,19 @@ TFormRegister::TFormRegister(QWidget* parent) : QWidget(parent, Qt::Window)
     top->addWidget(lbStatus, 1);
     top->addWidget(pbReading);
     top->addWidget(btnRefresh);
+    auto* filters = new QHBoxLayout;
+    // Each list named by the column it narrows: both start with "All".
+    lbState = new QLabel(this);
+    lbState->setBuddy(cbState);
+    lbKind = new QLabel(this);
+    lbKind->setBuddy(cbKind);
+    filters->addWidget(edSearch, 1);
+    filters->addSpacing(8);
+    filters->addWidget(lbState);
+    filters->addWidget(cbState);
+    filters->addSpacing(8);
+    filters->addWidget(lbKind);
+    filters->addWidget(cbKind);
     auto* others = new QWidget(this);
     auto* othersLayout = new QVBoxLayout(others);
     othersLayout->setContentsMargins(0, 0, 0, 0);
@@ -194,7 +283,12 @@ TFormRegister::TFormRegister(QWidget* parent) : QWidget(parent, Qt::Window)
     split->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addLayout(filters);
     layout->addWidget(split, 1);
+    setTabOrder(edSearch, cbState);
+    setTabOrder(cbState, cbKind);
+    setTabOrder(cbKind, tvRegister);
+    setTabOrder(tvRegister, btnRefresh);
 }
 
 TFormRegister::~TFormRegister() { Stop(); }
@@ -228,6 +322,15 @@ void TFormRegister::ApplyLanguage(int code)
         folders << ShownNativePath(f);
     setWindowTitle(MessageText(msg::RegisterTitle) + QStringLiteral(" — ") + folders.join(QStringLiteral(", ")));
     btnRefresh->setText(MessageText(msg::RegisterRefresh));
+    edSearch->setPlaceholderText(MessageText(msg::RegisterSearchPlaceholder));
+    lbState->setText(MessageText(msg::RegisterColumnState));
+    lbKind->setText(MessageText(msg::RegisterColumnKind));
+    cbState->setItemText(0, MessageText(msg::RegisterFilterAll));
+    cbState->setItemText(1, MessageText(msg::RegisterOverdue));
+    cbState->setItemText(2, MessageText(msg::RegisterDueSoon));
+    cbKind->setItemText(0, MessageText(msg::RegisterFilterAll));
+    cbKind->setItemText(1, MessageText(msg::RegisterFilterDrivers));
+    cbKind->setItemText(2, MessageText(msg::RegisterFilterVehicles));
     lbOthers->setText(MessageText(msg::RegisterOthersTitle));
     lvOthers->setHeaderLabels({MessageText(msg::RegisterColumnFile), MessageText(msg::RegisterColumnReason)});
     model->Retranslate();
@@ -319,14 +422,76 @@ void TFormRegister::ShowStatus()
         for (const auto& f : folders_)
             folders << ShownNativePath(f);
         lbStatus->setText(MessageText(msg::RegisterEmpty).arg(folders.join(QStringLiteral(", "))));
-    } else {
-        lbStatus->setText(MessageText(msg::RegisterCounts).arg(cards).arg(vus));
+        return;
     }
+    QString text = MessageText(msg::RegisterCounts).arg(cards).arg(vus);
+    // A narrowed table says so: a row left out is not a row that is missing.
+    if (sorted->rowCount() != model->rowCount())
+        text += QStringLiteral(" — ") + MessageText(msg::RegisterShown).arg(sorted->rowCount()).arg(model->rowCount());
+    lbStatus->setText(text);
+}
+
+void TFormRegister::ApplyFilters()
+{
+    sorted->SetSearch(edSearch->text());
+    sorted->SetState(static_cast<TRegisterFilter::TState>(std::max(0, cbState->currentIndex())));
+    sorted->SetKind(static_cast<TRegisterFilter::TKind>(std::max(0, cbKind->currentIndex())));
+    if (!worker_)
+        ShowStatus();
+}
+
+void TFormRegister::ShowContextMenu(const QPoint& at)
+{
+    const QModelIndex index = tvRegister->indexAt(at);
+    if (!index.isValid())
+        return;
+    tvRegister->setCurrentIndex(index);
+    QMenu menu(this);
+    connect(menu.addAction(MessageText(msg::RegisterOpen)), &QAction::triggered, this,
+            [this, row = index.row()] { OpenRow(row); });
+    connect(menu.addAction(MessageText(msg::OpenFolder)), &QAction::triggered, this, &TFormRegister::OpenCurrentFolder);
+    connect(menu.addAction(MessageText(msg::RegisterCopy)), &QAction::triggered, this, &TFormRegister::CopyCurrent);
+    menu.exec(tvRegister->viewport()->mapToGlobal(at));
+}
+
+void TFormRegister::OpenCurrentFolder()
+{
+    const QModelIndex at = sorted->mapToSource(tvRegister->currentIndex());
+    if (!at.isValid())
+        return;
+    const TRegisterRow& r = model->Rows()[static_cast<std::size_t>(at.row())];
+    ShowFolder(QStringOfPath(r.latest.parent_path()));
+}
+
+void TFormRegister::CopyCurrent()
+{
+    // The row as the table shows it, its visible columns tab-separated: it
+    // pastes into a spreadsheet as one row.
+    const int row = tvRegister->currentIndex().row();
+    if (row < 0)
+        return;
+    QStringList cells;
+    const QHeaderView* header = tvRegister->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!tvRegister->isColumnHidden(column))
+            cells << sorted->index(row, column).data().toString();
+    }
+    QGuiApplication::clipboard()->setText(cells.join(QLatin1Char('\t')));
 }
 
 void TFormRegister::ShowRegister()
 {
+    // The row the user was on stays current through a refresh.
+    std::filesystem::path current;
+    if (const QModelIndex at = sorted->mapToSource(tvRegister->currentIndex()); at.isValid())
+        current = model->Rows()[static_cast<std::size_t>(at.row())].latest;
     model->SetRows(register_.rows);
+    for (int r = 0; !current.empty() && r < model->rowCount(); ++r)
+        if (model->Rows()[static_cast<std::size_t>(r)].latest == current) {
+            tvRegister->setCurrentIndex(sorted->mapFromSource(model->index(r, 0)));
+            break;
+        }
     // A folder of cards only has no use for the vehicles' columns, and the reverse.
     for (const int c : {TRegisterModel::CardNumber, TRegisterModel::Holder, TRegisterModel::CardExpiry,
                         TRegisterModel::Registration, TRegisterModel::Vin}) {
@@ -341,7 +506,7 @@ void TFormRegister::ShowRegister()
         new QTreeWidgetItem(lvOthers, {ShownNativePath(f.folder),
                                        MessageText(msg::RegisterFolderUnreadable).arg(ShownNativePath(f.folder), Utf8(f.reason))});
     for (const auto& o : register_.others) {
-        const QString reason = reg::OtherText(o);
+        const QString reason = reg::OtherText(o, true);
         auto* item = new QTreeWidgetItem(lvOthers, {ShownNativePath(o.path), reason});
         item->setToolTip(1, reason);
     }
@@ -357,7 +522,9 @@ TFormViewer* TFormRegister::OpenRow(int row)
         return nullptr;
     const TRegisterRow& r = model->Rows()[static_cast<std::size_t>(at.row())];
     TFormViewer* viewer = OpenViewer(QStringOfPath(r.latest), language_, parentWidget());
-    if (viewer)
+    if (viewer) {
+        FitOnScreen(*viewer);
         emit ViewerOpened(viewer);
+    }
     return viewer;
 }

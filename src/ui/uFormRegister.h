@@ -4,11 +4,15 @@
 // many days are left; overdue rows and rows due within 7 days marked in
 // colour and in words. The register is read on a worker thread, so that a
 // large folder never holds the main window; closing the window stops it.
-// Double-clicking a row opens the viewer on its latest archive.
+// A search field and two filters narrow the rows of a large fleet; Enter or
+// a double click opens the viewer on a row's latest archive, and its context
+// menu opens it, shows its folder or copies the row.
 
 #include "uRegister.h"
 
 #include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 
@@ -19,10 +23,11 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QSortFilterProxyModel;
 class QTableView;
 class QThread;
 class QTreeWidget;
@@ -53,6 +58,30 @@ private:
     std::vector<reg::TRegisterRow> rows_;
 };
 
+// The rows a search and the filters let through. It reads the rows, not
+// the columns, so that a column added to the table needs nothing here.
+class TRegisterFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    enum class TState { All, Overdue, DueSoon };
+    enum class TKind { All, DriverCards, VehicleUnits };
+
+    explicit TRegisterFilter(QObject* parent = nullptr);
+    // Words found, in any case, in the holder, card number, registration or VIN.
+    void SetSearch(const QString& text);
+    void SetState(TState state);
+    void SetKind(TKind kind);
+    bool Accepts(const reg::TRegisterRow& row) const;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    QStringList words_;
+    TState state_ = TState::All;
+    TKind kind_ = TKind::All;
+};
+
 class TFormRegister : public QWidget {
     Q_OBJECT
 public:
@@ -79,9 +108,14 @@ public:
     QLabel* lbStatus;
     QProgressBar* pbReading;
     QPushButton* btnRefresh;
+    QLineEdit* edSearch;
+    QLabel* lbState;
+    QComboBox* cbState; // all, overdue, due within 7 days
+    QLabel* lbKind;
+    QComboBox* cbKind;  // all, driver cards, vehicle units
     QTableView* tvRegister;
     TRegisterModel* model;
-    QSortFilterProxyModel* sorted;
+    TRegisterFilter* sorted;
     QLabel* lbOthers;
     QTreeWidget* lvOthers;
 
@@ -90,10 +124,17 @@ signals:
     void Loaded();
     void ViewerOpened(TFormViewer* viewer);
 
+public slots:
+    // The context menu's actions on the current row.
+    void OpenCurrentFolder();
+    void CopyCurrent();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ShowContextMenu(const QPoint& at);
+    void ApplyFilters();
     void ShowProgress(std::size_t done, std::size_t total);
     void ShowRegister();
     void ShowStatus();

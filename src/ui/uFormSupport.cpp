@@ -1,14 +1,30 @@
 #include "uFormSupport.h"
 
+#include "uBoxes.h"
 #include "uCommitTexts.h"
+#include "uMessageCodes.h"
+#include "uTranslation.h"
 #include "uQtSerialPort.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QWidget>
 
 Q_LOGGING_CATEGORY(lcStatus, "pellkit.status", QtWarningMsg)
+
+QString ProgramTitle() { return QStringLiteral("Pellkit " PELLKIT_VERSION); }
+
+std::function<bool(const QUrl&)> OpenUrlHook = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+
+void ShowFolder(const QString& folder)
+{
+    if (!OpenUrlHook(QUrl::fromLocalFile(folder)))
+        Boxes().MessageBox(MessageText(msg::OpenFolderFailed).arg(QDir::toNativeSeparators(folder)));
+}
 
 namespace {
 

@@ -9,8 +9,10 @@
 #include "uSettingsStore.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class QUrl;
 class QWidget;
 
 // Status lines of the flows, also in the log: the main window shows those
@@ -33,6 +35,15 @@ inline constexpr const char* kCharsetProperty = "charset";
 void ApplyCharset(QWidget& widget, const QFont& base, std::uint8_t charset);
 // The character set last applied to widget (1 when none was).
 std::uint8_t WidgetCharset(const QWidget& widget);
+
+// "Pellkit " and the version pellkit-cli --version and the package show.
+QString ProgramTitle();
+
+// The folder in the system's file manager; a box says so, and where the
+// folder is, when none could be opened.
+void ShowFolder(const QString& folder);
+// How a folder is handed to the system (tests put a recorder here).
+extern std::function<bool(const QUrl&)> OpenUrlHook;
 
 // Takes the minimize and maximize boxes off a top-level window.
 void DropMinMaxBoxes(QWidget& window);

@@ -64,3 +64,25 @@ bool RestorePlacement(QWidget& window, const QSettings& settings)
     }
     return false;
 }
+
+void FitOnScreen(QWidget& window)
+{
+    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The frame is known once the window is shown; before, only its client area.
+    const QRect frame = window.frameGeometry();
+    const QSize margins(frame.width() - window.width(), frame.height() - window.height());
+    const QSize fits(std::min(window.width(), available.width() - margins.width()),
+                     std::min(window.height(), available.height() - margins.height()));
+    if (fits != window.size() && fits.width() > 0 && fits.height() > 0)
+        window.resize(fits.expandedTo(window.minimumSize()));
+    QRect at = window.frameGeometry();
+    at.moveRight(std::min(at.right(), available.right()));
+    at.moveBottom(std::min(at.bottom(), available.bottom()));
+    at.moveLeft(std::max(at.left(), available.left()));
+    at.moveTop(std::max(at.top(), available.top()));
+    if (at.topLeft() != window.frameGeometry().topLeft())
+        window.move(at.topLeft());
+}

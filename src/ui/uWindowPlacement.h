@@ -20,3 +20,6 @@ void SavePlacement(const QWidget& window, QSettings& settings);
 // Puts the window where it stood when that place is still on a screen;
 // otherwise it stays where it is. True when it moved.
 bool RestorePlacement(QWidget& window, const QSettings& settings);
+// Moves (and if need be shrinks) a shown window so that the whole of it,
+// frame included, lies on the available part of the screen it is on.
+void FitOnScreen(QWidget& window);

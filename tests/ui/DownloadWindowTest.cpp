@@ -140,9 +140,10 @@ TEST_F(DownloadWindow, ArchivesArriveWhileTheBarMovesAndTheControlsWait)
     EXPECT_EQ(0, w.ProgressBar1->value());
     EXPECT_TRUE(controlsWaited);
     for (QWidget* c : std::initializer_list<QWidget*>{w.btnDownloading, w.btnConfiguration, w.btnExtensions,
-                                                      w.btnDestination, w.rgPortCom, w.cbLanguage, w.cbNePasEffacer,
-                                                      w.btnCancel})
+                                                      w.btnDestination, w.rgPortCom, w.cbLanguage, w.cbNePasEffacer})
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+    // Nothing runs: nothing to cancel.
+    EXPECT_FALSE(w.btnCancel->isEnabled());
 }
 
 // The register window, open on the destination, reads it again once a

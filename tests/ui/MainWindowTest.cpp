@@ -24,6 +24,9 @@
 #include <QFontInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QAbstractItemDelegate>
 #include <QGroupBox>
@@ -46,7 +49,8 @@ protected:
 
 void ExpectCaptionsIn(const TFicheDownloadVexa& w, int language)
 {
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Pellkit 1.2"));
+    // The version pellkit-cli --version and the package give.
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Pellkit " PELLKIT_VERSION));
     const std::pair<QString, int> captions[] = {
         {w.Label1->text(), msg::LabelSelectPort},     {w.rgPortCom->title(), msg::GroupComPort},
         {w.rgPortCom->Item(4)->text(), msg::PortOther}, {w.cbNePasEffacer->text(), msg::KeepDataFile},
@@ -62,8 +66,64 @@ void ExpectCaptionsIn(const TFicheDownloadVexa& w, int language)
 
 } // namespace
 
+// The locale variables of the environment, set for a scope and put back after.
+class TLocaleEnvironment {
+public:
+    TLocaleEnvironment(const char* all, const char* messages, const char* lang)
+    {
+        for (const char* name : kNames)
+            saved_.push_back(qgetenv(name));
+        const char* values[] = {all, messages, lang};
+        for (int i = 0; i < 3; ++i)
+            if (values[i])
+                qputenv(kNames[i], values[i]);
+            else
+                qunsetenv(kNames[i]);
+    }
+    ~TLocaleEnvironment()
+    {
+        for (int i = 0; i < 3; ++i)
+            if (saved_[i].isNull())
+                qunsetenv(kNames[i]);
+            else
+                qputenv(kNames[i], saved_[i]);
+    }
+
+private:
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<QByteArray> saved_;
+};
+
+TEST_F(MainWindow, FirstStartSpeaksTheSystemsLanguageUntilAChoiceIsSaved)
+{
+    const struct {
+        const char *all, *messages, *lang;
+        QVariant saved;
+        int expected;
+    } cases[] = {
+        {nullptr, nullptr, "de_DE.UTF-8", {}, 5},
+        {"el_GR.UTF-8", nullptr, "de_DE.UTF-8", {}, 11},   // LC_ALL before LANG
+        {nullptr, "pl_PL", "de_DE.UTF-8", {}, 9},           // LC_MESSAGES before LANG
+        {nullptr, nullptr, "C", {}, lang::English},         // no language with texts
+        {nullptr, nullptr, nullptr, {}, lang::English},
+        {nullptr, nullptr, "de_DE.UTF-8", 7, 7},            // a saved choice stands
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ClearSettings();
+        if (c.saved.isValid())
+            SetSetting(QStringLiteral("Vexa/Language"), c.saved);
+        const TLocaleEnvironment environment(c.all, c.messages, c.lang);
+        TStartedWindow started;
+        EXPECT_EQ(c.expected, started.window.InterfaceLanguage);
+        EXPECT_EQ(c.expected - lang::First, started.window.cbLanguage->currentIndex());
+        ExpectCaptionsIn(started.window, c.expected);
+    }
+}
+
 TEST_F(MainWindow, FirstStartWithoutSettings)
 {
+    const TLocaleEnvironment environment(nullptr, nullptr, "fr_FR.UTF-8");
     TStartedWindow started;
     TFicheDownloadVexa& w = started.window;
 
@@ -71,7 +131,10 @@ TEST_F(MainWindow, FirstStartWithoutSettings)
     EXPECT_EQ(lang::French, CurrentLanguage());
     EXPECT_EQ(lang::French, w.InterfaceLanguage);
     ExpectCaptionsIn(w, lang::French);
-    EXPECT_EQ(TFicheDownloadVexa::ExecutableDirectory(), w.DestinationDir);
+    // A folder of the user's documents, not the program's own.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(QDir::toNativeSeparators(documents + QStringLiteral("/Tachograph/")), w.DestinationDir);
+    EXPECT_EQ(TFicheDownloadVexa::DefaultDestination(), w.DestinationDir);
     EXPECT_EQ(w.DestinationDir, w.Edit1->text());
     EXPECT_TRUE(w.Edit1->isReadOnly());
     EXPECT_FALSE(w.Edit1->isEnabled());
@@ -272,14 +335,190 @@ TEST_F(MainWindow, DestinationChooser)
     EXPECT_EQ(secondDir, Setting(QStringLiteral("Vexa/DestDir")).toString());
 
     // A destination that is gone is emptied, saved empty, and the next start
-    // takes the executable's folder.
+    // takes the default one.
     w.DestinationDir = QStringLiteral("/nonexistent/pellkit-dest/");
     WhenModal<QFileDialog>([](QFileDialog& d) { d.reject(); });
     w.btnDestinationClick();
     EXPECT_TRUE(w.DestinationDir.isEmpty());
     EXPECT_EQ(QString(), Setting(QStringLiteral("Vexa/DestDir")).toString());
     TStartedWindow next;
-    EXPECT_EQ(TFicheDownloadVexa::ExecutableDirectory(), next.window.DestinationDir);
+    EXPECT_EQ(TFicheDownloadVexa::DefaultDestination(), next.window.DestinationDir);
+}
+
+// The first download into the folder chosen for the user asks once where it
+// writes; "no" leads to the folder chooser and starts nothing. The folder is
+// made when needed, and a folder that cannot be made is said so.
+TEST_F(MainWindow, TheFirstDownloadConfirmsTheDefaultFolderOnceAndMakesIt)
+{
+    const QString folder = QDir::fromNativeSeparators(TFicheDownloadVexa::DefaultDestination());
+    QDir(folder).removeRecursively();
+    TStartedWindow started;
+    TFicheDownloadVexa& w = started.window;
+    w.show();
+    ASSERT_EQ(TFicheDownloadVexa::DefaultDestination(), w.DestinationDir);
+
+    WhenModal<QFileDialog>([](QFileDialog& d) { d.reject(); });
+    w.btnDownloadingClick();
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(TBox::Question, boxes.boxes[0].kind);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QDir::toNativeSeparators(folder))) << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(nullptr, w.Worker);
+    EXPECT_FALSE(QFileInfo(folder).exists());
+    // Not a folder that is gone: the cancelled chooser keeps it.
+    EXPECT_EQ(TFicheDownloadVexa::DefaultDestination(), w.DestinationDir);
+
+    // A file where the folder should be: it cannot be made.
+    QFile blocker(QDir::cleanPath(folder));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(blocker).path()));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    boxes.boxes.clear();
+    boxes.answer = true;
+    w.btnDownloadingClick();
+    ASSERT_EQ(2u, boxes.boxes.size());
+    EXPECT_EQ(TBox::Question, boxes.boxes[0].kind);
+    EXPECT_EQ(TBox::Message, boxes.boxes[1].kind);
+    EXPECT_TRUE(boxes.boxes[1].text.startsWith(MessageText(msg::DestinationCreateFailed).section(QLatin1Char('%'), 0, 0)));
+    EXPECT_TRUE(boxes.boxes[1].text.contains(QDir::toNativeSeparators(folder)));
+    EXPECT_EQ(nullptr, w.Worker);
+    ASSERT_TRUE(blocker.remove());
+
+    // Agreed once: never asked again; the folder is made and the run starts.
+    EXPECT_TRUE(Setting(QStringLiteral("Vexa/DestinationConfirmed")).toBool());
+    boxes.boxes.clear();
+    w.rgPortCom->Item(5)->click();
+    w.cbPortDevice->setEditText(QStringLiteral("/nonexistent/pellkit-port"));
+    w.btnDownloadingClick();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    ASSERT_TRUE(WaitFor([&] { return w.Worker == nullptr; }, std::chrono::seconds(30)));
+    for (const TBox& b : boxes.boxes)
+        EXPECT_NE(TBox::Question, b.kind) << b.text.toStdString();
+    QDir(folder).removeRecursively();
+}
+
+// Keys and small things of the window: Ctrl+O opens an archive with the
+// tachograph extensions as its filter; Tab follows the layout from the
+// chosen port; Cancel waits for a download to cancel.
+TEST_F(MainWindow, KeyboardFilterAndCancel)
+{
+    TStartedWindow started;
+    TFicheDownloadVexa& w = started.window;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_FALSE(w.btnCancel->isEnabled());
+    EXPECT_EQ(w.rgPortCom->Item(0), w.focusWidget());
+
+    QStringList filters;
+    WhenModal<QFileDialog>([&](QFileDialog& d) {
+        filters = d.nameFilters();
+        d.reject();
+    });
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(2, filters.size());
+    EXPECT_TRUE(filters[0].startsWith(MessageText(msg::ArchiveFilterTachograph)));
+    // The dialog matches patterns case-sensitively on Linux: every spelling must pass.
+    const QString patterns = filters[0].section(QLatin1Char('('), 1).chopped(1);
+    const auto matches = [&](const QString& name) {
+        for (const QString& p : patterns.split(QLatin1Char(' ')))
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(name).hasMatch())
+                return true;
+        return false;
+    };
+    for (const char* name : {"a.ddd", "B.DDD", "c.Ddd", "d.C1B", "e.c1b", "f.V1B", "g.tgd", "h.TGD", "i.esm", "j.ESM"})
+        EXPECT_TRUE(matches(QString::fromLatin1(name))) << name;
+    for (const char* name : {"notes.txt", "a.ddd.part", "ddd", "x.dd"})
+        EXPECT_FALSE(matches(QString::fromLatin1(name))) << name;
+
+    // Tab, from the chosen port: the layout top down, left to right.
+    w.rgPortCom->Item(2)->click();
+    QStringList order;
+    QWidget* at = w.rgPortCom->Item(2);
+    at->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 12 && w.focusWidget(); ++i) {
+        order << w.focusWidget()->objectName();
+        QTest::keyClick(w.focusWidget(), Qt::Key_Tab);
+    }
+    const QStringList expected = {QString(), QStringLiteral("cbPortDevice"), QStringLiteral("cbNePasEffacer"),
+                                  QStringLiteral("btnConfiguration"), QStringLiteral("btnDownloading"),
+                                  QStringLiteral("btnExtensions"), QStringLiteral("btnDestination"),
+                                  QStringLiteral("btnOpenArchive"), QStringLiteral("btnRegister"),
+                                  QStringLiteral("cbLanguage"), QStringLiteral("QuitButton")};
+    // The radio button has no name; the disabled ones (Cancel, Archives, the
+    // port number) are passed over.
+    EXPECT_EQ(expected, order.mid(0, expected.size()));
+}
+
+// The status line says its whole text: the window grows for a long one and
+// takes its size back after.
+TEST_F(MainWindow, TheStatusLineShowsItsWholeText)
+{
+    TStartedWindow started;
+    TFicheDownloadVexa& w = started.window;
+    w.show();
+    const QSize normal = w.size();
+    const QString longText = QStringLiteral("A rather long account of a download that names many things. ").repeated(6);
+    w.StatusLine(longText);
+    EXPECT_GE(w.lbStatus->height(), w.lbStatus->heightForWidth(w.lbStatus->width()));
+    EXPECT_GT(w.height(), normal.height());
+    EXPECT_GE(w.ImageSmallLogo->y(), w.lbStatus->geometry().bottom());
+    EXPECT_LE(w.QuitButton->geometry().bottom(), w.height());
+    w.StatusLine(QStringLiteral("Short."));
+    EXPECT_EQ(normal, w.size());
+}
+
+// A window larger than the screen, or partly off it, is brought whole onto
+// the screen's free area.
+TEST_F(MainWindow, AWindowIsFittedOnScreen)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        QSize size;
+        QPoint at;
+    } cases[] = {
+        {{400, 300}, available.bottomRight() - QPoint(100, 100)},
+        {{400, 300}, available.topLeft() - QPoint(250, 250)},
+        {available.size() + QSize(300, 200), available.topLeft()},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        window.resize(c.size);
+        window.move(c.at);
+        window.show();
+        FitOnScreen(window);
+        EXPECT_TRUE(available.contains(window.frameGeometry()))
+            << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    }
+}
+
+// Files that cannot be opened make one box, whatever their number; the
+// system's file manager missing is said, with where the folder is.
+TEST_F(MainWindow, UnopenableFilesMakeOneBoxAndAMissingFileManagerIsSaid)
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a tachograph file");
+        paths << f.fileName();
+    }
+    TStartedWindow started;
+    started.window.OpenFiles(paths);
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(TBox::Error, boxes.boxes[0].kind);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_TRUE(boxes.boxes[0].text.contains(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(started.window.Viewers.isEmpty());
+
+    boxes.boxes.clear();
+    const auto before = OpenUrlHook;
+    OpenUrlHook = [](const QUrl&) { return false; };
+    ShowFolder(dir.path());
+    OpenUrlHook = before;
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(MessageText(msg::OpenFolderFailed).arg(QDir::toNativeSeparators(dir.path())), boxes.boxes[0].text);
 }
 
 TEST_F(MainWindow, ChoicesAndPlacementAreKeptFromCloseToNextShow)

@@ -10,9 +10,16 @@
 #include "uFormRegister.h"
 #include "uFormViewer.h"
 #include "uMessageCodes.h"
+#include "uRegisterTexts.h"
 #include "uTranslation.h"
 
+#include <QClipboard>
+#include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -127,7 +134,13 @@ TEST_F(RegisterWindow, ReadsOnItsWorkerSortsAndMarksWhatIsDue)
         const auto& e = expected[i];
         const int row = RowOf(form, QString::fromLatin1(e.who));
         ASSERT_EQ(row, i) << e.who;
-        EXPECT_EQ(form.sorted->index(row, TRegisterModel::DaysLeft).data().toInt(), e.daysLeft) << e.who;
+        EXPECT_EQ(form.sorted->index(row, TRegisterModel::DaysLeft).data(TRegisterModel::kSortRole).toInt(),
+                  e.daysLeft)
+            << e.who;
+        // Overdue in words, not as a negative number.
+        EXPECT_EQ(form.sorted->index(row, TRegisterModel::DaysLeft).data().toString(),
+                  e.daysLeft < 0 ? MessageText(msg::RegisterDaysOverdue).arg(-e.daysLeft) : QString::number(e.daysLeft))
+            << e.who;
         EXPECT_EQ(form.sorted->index(row, TRegisterModel::State).data().toString(), MessageText(e.state)) << e.who;
         EXPECT_EQ(form.sorted->index(row, TRegisterModel::State).data(Qt::BackgroundRole).isValid(), e.coloured)
             << e.who;
@@ -159,6 +172,164 @@ TEST_F(RegisterWindow, ReadsOnItsWorkerSortsAndMarksWhatIsDue)
     EXPECT_TRUE(opened->FilePath().endsWith(QStringLiteral("soon.bin")));
     EXPECT_TRUE(opened->lbIdentity->text().contains(QStringLiteral("ES00000000000002")));
     delete opened;
+}
+
+// A fleet's register narrowed by a search and the filters, its sort and
+// current row kept through a refresh, a row opened with Enter, its folder
+// shown and the row copied from the context menu's actions.
+TEST_F(RegisterWindow, SearchFiltersSortAndRowActions)
+{
+    TFormRegister form;
+    Prepare(form);
+    form.show();
+    form.Refresh();
+    ASSERT_TRUE(WaitFor([&] { return !form.Loading(); }, std::chrono::seconds(30)));
+    ASSERT_EQ(form.sorted->rowCount(), 4);
+
+    const auto shown = [&] {
+        QStringList who;
+        for (int r = 0; r < form.sorted->rowCount(); ++r) {
+            const QString holder = form.sorted->index(r, TRegisterModel::Holder).data().toString();
+            who << (holder.isEmpty() ? form.sorted->index(r, TRegisterModel::Registration).data().toString() : holder);
+        }
+        return who;
+    };
+    const struct {
+        const char* search;
+        int state, kind;
+        QStringList expected;
+    } cases[] = {
+        {"late", 0, 0, {"LATE, A"}},
+        {"es00000000000002", 0, 0, {"SOON, A"}},      // card number, any case
+        {"ab123", 0, 0, {"AB 123 CD"}},               // registration without its blanks
+        {"wdb9634", 0, 0, {"AB 123 CD"}},             // VIN
+        {"  a   fresh ", 0, 0, {"FRESH, A"}},         // every word, blanks ignored
+        {"nobody", 0, 0, {}},
+        {"", 1, 0, {"LATE, A"}},                      // overdue
+        {"", 2, 0, {"SOON, A"}},                      // due within 7 days
+        {"", 0, 1, {"LATE, A", "SOON, A", "FRESH, A"}},
+        {"", 0, 2, {"AB 123 CD"}},
+        {"a", 1, 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.search);
+        form.edSearch->setText(QString::fromLatin1(c.search));
+        form.cbState->setCurrentIndex(c.state);
+        form.cbKind->setCurrentIndex(c.kind);
+        EXPECT_EQ(shown(), c.expected);
+        // The status line says the table is narrowed.
+        const bool narrowed = c.expected.size() != 4;
+        EXPECT_EQ(form.lbStatus->text().contains(MessageText(msg::RegisterShown).arg(c.expected.size()).arg(4)),
+                  narrowed)
+            << form.lbStatus->text().toStdString();
+    }
+    form.edSearch->clear();
+    form.cbState->setCurrentIndex(0);
+    form.cbKind->setCurrentIndex(1);
+
+    // Sorted by holder, downwards, on SOON: so it stays after a refresh.
+    form.tvRegister->sortByColumn(TRegisterModel::Holder, Qt::DescendingOrder);
+    const QStringList sortedByHolder = {"SOON, A", "LATE, A", "FRESH, A"};
+    ASSERT_EQ(shown(), sortedByHolder);
+    form.tvRegister->setCurrentIndex(form.sorted->index(0, TRegisterModel::Holder));
+    form.Refresh();
+    ASSERT_TRUE(WaitFor([&] { return !form.Loading(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(shown(), sortedByHolder);
+    EXPECT_EQ(form.tvRegister->horizontalHeader()->sortIndicatorSection(), int(TRegisterModel::Holder));
+    EXPECT_EQ(form.tvRegister->currentIndex().row(), 0);
+
+    // Enter opens the current row.
+    TFormViewer* opened = nullptr;
+    QObject::connect(&form, &TFormRegister::ViewerOpened, [&](TFormViewer* v) { opened = v; });
+    form.tvRegister->setFocus();
+    QTest::keyClick(form.tvRegister, Qt::Key_Return);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->FilePath().endsWith(QStringLiteral("soon.bin")));
+    delete opened;
+
+    QList<QUrl> urls;
+    const auto before = OpenUrlHook;
+    OpenUrlHook = [&](const QUrl& url) {
+        urls << url;
+        return true;
+    };
+    form.OpenCurrentFolder();
+    OpenUrlHook = before;
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(QDir(urls[0].toLocalFile()), QDir(dir.path()));
+
+    form.CopyCurrent();
+    const QStringList copied = QGuiApplication::clipboard()->text().split(QLatin1Char('\t'));
+    EXPECT_TRUE(copied.contains(QStringLiteral("SOON, A")));
+    EXPECT_TRUE(copied.contains(QStringLiteral("ES00000000000002")));
+}
+
+// Dates in the windows follow the user's locale, with the year whole.
+TEST_F(RegisterWindow, DatesFollowTheLocale)
+{
+    TFormRegister form;
+    Prepare(form);
+    form.Refresh();
+    ASSERT_TRUE(WaitFor([&] { return !form.Loading(); }, std::chrono::seconds(30)));
+    const QLocale before;
+    const struct {
+        QLocale locale;
+        const char* expected;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "22.04.2024"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "22/04/2024"},
+        {QLocale(QLocale::Greek, QLocale::Greece), "22/4/2024"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        QLocale::setDefault(c.locale);
+        const int late = RowOf(form, QStringLiteral("LATE, A"));
+        EXPECT_EQ(form.sorted->index(late, TRegisterModel::LastDownload).data().toString(),
+                  QString::fromLatin1(c.expected));
+        // Sorted by the time, not by its text.
+        EXPECT_EQ(form.sorted->index(late, TRegisterModel::LastDownload).data(TRegisterModel::kSortRole).toLongLong(),
+                  kToday - 40 * kDays);
+    }
+    QLocale::setDefault(before);
+}
+
+// The register's own reasons in the interface language, the details filled
+// in kept as they were said; a reason from elsewhere stays as it is.
+TEST(RegisterTexts, ReasonsInTheInterfaceLanguage)
+{
+    const struct {
+        std::string reason;
+        int code;
+        QStringList parts;
+    } cases[] = {
+        {"the card image cannot be read: EF_Places ends early at offset 1200", msg::RegisterReasonCardUnreadable,
+         {QStringLiteral("EF_Places ends early"), QStringLiteral("1200")}},
+        {"EF_Identification is cut short: 143 bytes announced", msg::RegisterReasonCutShort,
+         {QStringLiteral("EF_Identification"), QStringLiteral("143")}},
+        {"the file has 20000000 bytes, more than a tachograph download holds", msg::RegisterReasonTooLarge,
+         {QStringLiteral("20000000")}},
+        {"the file cannot be opened: Permission denied (%1)", msg::RegisterReasonCannotOpen,
+         {QStringLiteral("Permission denied (%1)")}},
+        {"the VU download holds no overview", msg::RegisterReasonNoOverview, {}},
+        {"a stop the register never words", 0, {}},
+    };
+    SetCurrentLanguage(kGerman);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        reg::TRegisterOther other;
+        other.kind = reg::TOtherKind::Unreadable;
+        other.reason = c.reason;
+        QString expected = c.code ? MessageText(c.code) : QString::fromStdString(c.reason);
+        if (c.parts.size() == 2)
+            expected = expected.arg(c.parts[0], c.parts[1]);
+        else if (c.parts.size() == 1)
+            expected = expected.arg(c.parts[0]);
+        EXPECT_EQ(reg::OtherText(other), MessageText(msg::RegisterUnreadable) + QStringLiteral(": ") + expected);
+        if (c.code) {
+            EXPECT_NE(MessageText(c.code), MessageTextIn(lang::English, c.code));
+        }
+    }
+    SetCurrentLanguage(lang::English);
 }
 
 TEST_F(RegisterWindow, NamesThatAreNotUtf8AreListedAndOpened)

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 int main(int argc, char** argv)
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The user's documents (where the first destination lies) are this run's too.
+    std::filesystem::create_directories(home + "/config");
+    std::ofstream(home + "/config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << home << "/documents\"\n";
 
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);

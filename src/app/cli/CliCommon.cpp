@@ -291,15 +291,8 @@ void AddLanguageOption(QCommandLineParser& parser)
 
 int DefaultLanguage()
 {
-    // The first of these that is set decides, as for any program's messages.
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QByteArray value = qgetenv(name);
-        if (value.isEmpty())
-            continue;
-        if (const int code = LanguageOfLocale(value.toStdString()))
-            return code;
-        break;
-    }
+    if (const int code = SystemLanguage())
+        return code;
     const int saved = VexaSettings()->value(QStringLiteral("Language"), 0).toInt();
     return lang::FindLanguage(saved) ? saved : lang::English;
 }

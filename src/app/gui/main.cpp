@@ -4,6 +4,7 @@
 #include "uFlags.h"
 #include "uLocalization.h"
 #include "uScreenshots.h"
+#include "uSingleInstance.h"
 #include "uTranslation.h"
 
 #include <QApplication>
@@ -44,6 +45,15 @@ int main(int argc, char** argv)
                                  QStringLiteral("[FILE...]"));
     parser.process(app);
 
+    // A program already runs for this user: it opens the files, this one ends.
+    TSingleInstance instance(TSingleInstance::DefaultName());
+    const bool screenshots = parser.isSet(screenshot);
+    if (!screenshots) {
+        if (instance.HandOver(parser.positionalArguments()))
+            return 0;
+        instance.Listen();
+    }
+
     InitUiResources();
     QApplication::setWindowIcon(ApplicationIcon());
 
@@ -53,7 +63,7 @@ int main(int argc, char** argv)
         window.LoadDestination();
         window.CreateDialogs();
 
-        if (parser.isSet(screenshot)) {
+        if (screenshots) {
             QList<int> languages;
             for (const QString& c : parser.value(screenshotLanguages).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 languages << c.trimmed().toInt();
@@ -63,6 +73,10 @@ int main(int argc, char** argv)
         }
 
         window.show();
+        QObject::connect(&instance, &TSingleInstance::FilesReceived, &window, [&window](const QStringList& files) {
+            window.BringToFront();
+            window.OpenFiles(files);
+        });
         // The files named on the command line, once the window is up.
         if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
             QTimer::singleShot(0, &window, [&window, files] { window.OpenFiles(files); });
