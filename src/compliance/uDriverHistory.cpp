@@ -129,22 +129,22 @@ void THistoryBuilder::TState::AddCard(THistoryFile& file, std::span<const std::u
     card.Load(stream);
     if (const auto& stop = card.Generation1Stop())
         file.warning = DescribeNote(*stop);
-    if (!card.HasIdentification()) {
+    const views::TCardView view = views::ViewCard(card);
+    if (!view.hasIdentification) {
         file.error = "the card image has no identification: its days belong to no known card";
         return;
     }
-    const std::string number = Trimmed(card.CardNumberText());
+    const std::string number = Trimmed(view.identity.cardNumber);
     if (number.empty()) {
         file.error = "the card image names no card number";
         return;
     }
-    const views::TCardView view = views::ViewCard(card);
-    file.download = card.LastDownloadTime().value_or(0);
+    file.download = view.lastDownload.value_or(0);
     const TRank rank{file.download, fileTime, files.size() - 1};
-    TDriverState& driver = Driver(card.IssuingNation(), number);
+    TDriverState& driver = Driver(view.identity.issuingNation, number);
     if (!driver.namesFromCard || *driver.namesFrom < rank) {
-        driver.surname = card.SurnameText();
-        driver.firstNames = card.FirstNamesText();
+        driver.surname = view.identity.surname;
+        driver.firstNames = view.identity.firstNames;
         driver.namesFrom = rank;
         driver.namesFromCard = true;
     }
