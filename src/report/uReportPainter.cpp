@@ -100,6 +100,10 @@ public:
         title_.setPointSizeF(15);
         small_ = body_;
         small_.setPointSizeF(7);
+        cell_ = body_;
+        cell_.setPointSizeF(8);
+        cellBold_ = cell_;
+        cellBold_.setBold(true);
     }
 
     int Pages() const { return page_; }
@@ -176,25 +180,25 @@ public:
 
     double FirstRowsHeight(const TTable& table) const
     {
-        double h = RowHeight(table.headers, table.widths, bold_);
+        double h = RowHeight(table.headers, table.widths, cellBold_);
         if (!table.rows.empty())
-            h += RowHeight(table.rows.front(), table.widths, body_);
+            h += RowHeight(table.rows.front(), table.widths, cell_);
         return h;
     }
 
     // The column headers again on every page the table runs onto.
     void Table(const TTable& table)
     {
-        const double headerHeight = RowHeight(table.headers, table.widths, bold_);
+        const double headerHeight = RowHeight(table.headers, table.widths, cellBold_);
         Fit(FirstRowsHeight(table));
-        Row(table.headers, table.widths, bold_, QColor(0xE8, 0xE8, 0xE8), headerHeight);
+        Row(table.headers, table.widths, cellBold_, QColor(0xE8, 0xE8, 0xE8), headerHeight);
         for (std::size_t r = 0; r < table.rows.size(); ++r) {
-            const double h = RowHeight(table.rows[r], table.widths, body_);
+            const double h = RowHeight(table.rows[r], table.widths, cell_);
             if (y_ + h > Bottom()) {
                 NewPage(running_);
-                Row(table.headers, table.widths, bold_, QColor(0xE8, 0xE8, 0xE8), headerHeight);
+                Row(table.headers, table.widths, cellBold_, QColor(0xE8, 0xE8, 0xE8), headerHeight);
             }
-            Row(table.rows[r], table.widths, body_, r < table.tints.size() ? table.tints[r] : QColor(), h);
+            Row(table.rows[r], table.widths, cell_, r < table.tints.size() ? table.tints[r] : QColor(), h);
         }
         y_ += 2;
     }
@@ -285,7 +289,7 @@ private:
     double y_ = 0;
     int page_ = 0;
     QString running_;
-    QFont body_, bold_, heading_, title_, small_;
+    QFont body_, bold_, heading_, title_, small_, cell_, cellBold_;
 };
 
 // Widths in mm from shares of the body's width.
@@ -332,7 +336,7 @@ void DriverSection(TPages& pages, const TDriverReport& d)
                           MessageText(msg::ReportColumnFrom), MessageText(msg::ReportColumnTo),
                           MessageText(msg::ReportColumnMeasured), MessageText(msg::ReportColumnLimit),
                           MessageText(msg::ReportColumnSeverity)},
-                         Widths(pages, {40, 24, 29, 29, 18, 14, 26}),
+                         Widths(pages, {38, 22, 31, 31, 20, 14, 24}),
                          {},
                          {}};
     for (const compliance::TInfringement& i : a.infringements) {
@@ -388,7 +392,7 @@ void DriverSection(TPages& pages, const TDriverReport& d)
     if (!a.notes.empty()) {
         TTable notes{{MessageText(msg::ReportColumnRule), MessageText(msg::ReportColumnFrom),
                       MessageText(msg::ReportColumnTo), MessageText(msg::ReportColumnReason)},
-                     Widths(pages, {44, 29, 29, 78}),
+                     Widths(pages, {44, 31, 31, 74}),
                      {},
                      {}};
         for (const compliance::TNote& n : a.notes)
