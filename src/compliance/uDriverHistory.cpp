@@ -296,8 +296,10 @@ THistories THistoryBuilder::Finish()
         h.vuDays = static_cast<int>(std::count_if(d.vuDays.begin(), d.vuDays.end(), [&](const auto& v) {
             return !d.cardDays.contains(v.first);
         }));
-        if (h.timeline.spans.empty())
-            continue; // named by a VU only outside the days kept
+        // A card read is its driver's, days or not; a card named only by a
+        // VU's records counts where it gives days.
+        if (h.timeline.spans.empty() && !d.namesFromCard)
+            continue;
         for (const auto& [time, condition] : d.conditions)
             h.timeline.conditions.push_back({time, condition});
         h.files.assign(used.begin(), used.end());

@@ -66,7 +66,9 @@ struct TDrivingWithoutCard {
 };
 
 struct THistories {
-    std::vector<TDriverHistory> drivers; // by nation, then card number
+    // By nation, then card number: every card read, and every card a VU's
+    // records give days to.
+    std::vector<TDriverHistory> drivers;
     std::vector<THistoryFile> files;     // in the order they were added
     std::vector<TDrivingWithoutCard> drivingWithoutCard; // by vehicle, then time
 };

@@ -126,16 +126,23 @@ TEST(ComplianceHistory, FilesThatCannotBeUsedAreNamedAndTheRestIsRead)
     builder.Add("anonymous.ddd", CardWithDays(TCardFields{}.NoIdentification(), kMonday, {"06:00 D 08:00 R"}));
     builder.Add("good.ddd", CardWithDays(Card(kMonday + kDaySeconds), kMonday, {"06:00 D 08:00 R"}));
     builder.Add("empty.ddd", Bytes{});
+    // Read, but without a day: its driver is listed with nothing to analyse.
+    builder.Add("nodays.ddd", CardWithDays(Card(kMonday).Number("D000000000000200"), kMonday, {}));
     const THistories h = builder.Finish();
-    ASSERT_EQ(h.files.size(), 5U);
+    ASSERT_EQ(h.files.size(), 6U);
     EXPECT_EQ(h.files[0].error, "neither a driver card image nor a VU download");
     EXPECT_EQ(h.files[1].error, "No such file or directory");
     EXPECT_NE(h.files[2].error.find("no identification"), std::string::npos);
     EXPECT_TRUE(h.files[3].Read());
     EXPECT_EQ(h.files[3].kind, TArchiveKind::DriverCard);
     EXPECT_FALSE(h.files[4].Read());
-    ASSERT_EQ(h.drivers.size(), 1U);
+    ASSERT_EQ(h.drivers.size(), 2U);
     EXPECT_EQ(h.drivers[0].files, (std::vector<std::size_t>{3}));
+    EXPECT_TRUE(h.files[5].Read());
+    EXPECT_TRUE(h.drivers[1].timeline.spans.empty());
+    const TAnalysis none = AnalyseHistory(h.drivers[1]);
+    EXPECT_EQ(none.begin, none.end);
+    EXPECT_TRUE(none.infringements.empty());
 }
 
 TEST(ComplianceHistory, DaysOutsideTheBoundsAreNotKeptAndThePeriodIsAnalysedInContext)

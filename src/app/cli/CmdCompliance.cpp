@@ -21,7 +21,6 @@
 #include <QTextStream>
 #include <QTimeZone>
 
-#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -444,7 +443,19 @@ int RunCompliance(const QStringList& args)
             }
             const TInput& input = inputs[i];
             QString error;
-            const auto bytes = ReadImageFile(input.path, error);
+            std::optional<std::vector<std::uint8_t>> bytes;
+            if (input.named) {
+                bytes = ReadImageFile(input.path, error);
+            } else {
+                // Found in a folder: a FIFO put in a file's place is named, never waited on.
+                TFileContent content = ReadWholeFile(PathOfQString(input.path), kMaxImageFileSize, TOpenRule::RegularOnly);
+                if (content.Ok())
+                    bytes = std::move(content.bytes);
+                else
+                    error = content.failure == TReadFailure::TooLarge
+                                ? QStringLiteral("too large to be a tachograph download")
+                                : QString::fromStdString(content.Reason());
+            }
             if (!bytes)
                 builder.AddUnreadable(PathOfQString(input.path), error.toStdString());
             else
@@ -453,12 +464,11 @@ int RunCompliance(const QStringList& args)
         }
     }
     THistories histories = builder.Finish();
-    for (const THistoryFile& f : histories.files) {
+    // One file entry per input read, in order.
+    for (std::size_t i = 0; i < histories.files.size(); ++i) {
+        const THistoryFile& f = histories.files[i];
         const QString shown = ShownPath(f.path);
-        const bool named = std::any_of(inputs.begin(), inputs.end(), [&](const TInput& in) {
-            return in.named && PathOfQString(in.path) == f.path;
-        });
-        if (!f.Read() && named) {
+        if (!f.Read() && i < inputs.size() && inputs[i].named) {
             // ReadImageFile's own sentence names the file already.
             const QString reason = Text(f.error);
             err << "pellkit-cli " << command << ": " << (reason.contains(shown) ? reason : shown + QStringLiteral(": ") + reason) << '\n';
