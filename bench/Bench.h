@@ -11,6 +11,7 @@ int RunRegister(int argc, char** argv);
 int RunViewer(int argc, char** argv);
 int RunSignatures(int argc, char** argv);
 int RunCompliance(int argc, char** argv);
+int RunHistory(int argc, char** argv);
 int RunCard(int argc, char** argv);
 int RunVu(int argc, char** argv);
 int RunInspect(int argc, char** argv);

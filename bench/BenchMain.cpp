@@ -10,6 +10,7 @@
 //   viewer    [--file FILE] [--openings N]
 //   signatures [--checks N]
 //   compliance [--days N] [--drivers N] [--runs N]
+//   history   [--days N] [--drivers N] [--archives N] [--runs N]
 //   card      [--file FILE] [--readings N]
 //   vu        [--file FILE] [--days N] [--repeats N]
 //   inspect   [--files N] [--file FILE]
@@ -57,6 +58,8 @@ int main(int argc, char** argv)
         return RunSignatures(argc, argv);
     if (std::strcmp(command, "compliance") == 0)
         return RunCompliance(argc, argv);
+    if (std::strcmp(command, "history") == 0)
+        return RunHistory(argc, argv);
     if (std::strcmp(command, "card") == 0)
         return RunCard(argc, argv);
     if (std::strcmp(command, "vu") == 0)
@@ -65,6 +68,6 @@ int main(int argc, char** argv)
         return RunInspect(argc, argv);
     if (windows)
         return RunViewer(argc, argv);
-    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|inspect|signatures|viewer|compliance|card|vu [options]\n");
+    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|inspect|signatures|viewer|compliance|history|card|vu [options]\n");
     return 2;
 }

@@ -406,6 +406,52 @@ constexpr int RegisterReasonNoOverview = 2472;
 constexpr int RegisterReasonTooLarge = 2473;         // %1 the bytes
 constexpr int RegisterReasonCannotOpen = 2474;       // %1 the system's reason
 constexpr int RegisterReasonCannotRead = 2475;       // %1 the system's reason
+// The printed compliance report (2500 to 2599).
+constexpr int ReportTitle = 2500;
+constexpr int ReportDriver = 2501;
+constexpr int ReportCard = 2502;
+constexpr int ReportPeriod = 2503;
+constexpr int ReportArchives = 2504;
+constexpr int ReportTimesUtc = 2505;
+constexpr int ReportInfringements = 2506;
+constexpr int ReportNoInfringement = 2507;
+constexpr int ReportColumnRule = 2508;
+constexpr int ReportColumnArticle = 2509;
+constexpr int ReportColumnFrom = 2510;
+constexpr int ReportColumnTo = 2511;
+constexpr int ReportColumnMeasured = 2512;
+constexpr int ReportColumnLimit = 2513;
+constexpr int ReportColumnSeverity = 2514;
+constexpr int ReportWeeks = 2515;
+constexpr int ReportColumnWeek = 2516;
+constexpr int ReportColumnDriving = 2517;
+constexpr int ReportColumnWorking = 2518;
+constexpr int ReportColumnWeeklyRest = 2519;
+constexpr int ReportUnknownPeriods = 2520;
+constexpr int ReportNone = 2521;
+constexpr int ReportNotes = 2522;            // rules that could not be decided
+constexpr int ReportColumnDuration = 2523;
+constexpr int ReportColumnReason = 2524;
+constexpr int ReportNeedsDataBefore = 2525;
+constexpr int ReportNeedsDataAfter = 2526;
+constexpr int ReportDriverSignature = 2527;
+constexpr int ReportManagerSignature = 2528;
+constexpr int ReportSignatureDate = 2529;
+constexpr int ReportPage = 2530;             // %1 this page, %2 the pages
+constexpr int ReportCreated = 2531;          // %1 the date and time, %2 the rule set version
+constexpr int ReportDrivingWithoutCard = 2532;
+constexpr int ReportColumnVehicle = 2533;
+constexpr int ReportNoDrivers = 2534;
+constexpr int ReportWeekIncomplete = 2535;
+constexpr int ReportNoWeeklyRest = 2536;
+constexpr int ReportRestRegular = 2537;
+constexpr int ReportRestReduced = 2538;
+constexpr int ReportRestShort = 2539;        // a weekly rest under 24 h
+// The rules, in the order of compliance::TRule.
+constexpr int ReportRuleFirst = 2540;        // to 2551
+constexpr int ReportRuleLast = 2551;
+constexpr int ReportBelowSerious = 2552;
+constexpr int ReportSeverityLegend = 2553;
 
 // The text of a worker or exchange result code (0 is success and has none).
 constexpr int ResultMessageCode(int resultCode)
@@ -505,6 +551,15 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     RegisterCopy, RegisterDaysOverdue, RegisterShown, RegisterReasonCardUnreadable, RegisterReasonForeignLayout,
     RegisterReasonNoIdentification, RegisterReasonCutShort, RegisterReasonNoCardNumber, RegisterReasonNoOverview,
     RegisterReasonTooLarge, RegisterReasonCannotOpen, RegisterReasonCannotRead,
+    ReportTitle, ReportDriver, ReportCard, ReportPeriod, ReportArchives, ReportTimesUtc, ReportInfringements,
+    ReportNoInfringement, ReportColumnRule, ReportColumnArticle, ReportColumnFrom, ReportColumnTo,
+    ReportColumnMeasured, ReportColumnLimit, ReportColumnSeverity, ReportWeeks, ReportColumnWeek,
+    ReportColumnDriving, ReportColumnWorking, ReportColumnWeeklyRest, ReportUnknownPeriods, ReportNone, ReportNotes,
+    ReportColumnDuration, ReportColumnReason, ReportNeedsDataBefore, ReportNeedsDataAfter, ReportDriverSignature,
+    ReportManagerSignature, ReportSignatureDate, ReportPage, ReportCreated, ReportDrivingWithoutCard,
+    ReportColumnVehicle, ReportNoDrivers, ReportWeekIncomplete, ReportNoWeeklyRest, ReportRestRegular,
+    ReportRestReduced, ReportRestShort, 2540, 2541, 2542, 2543, 2544, 2545, 2546, 2547, 2548, 2549, 2550, 2551,
+    ReportBelowSerious, ReportSeverityLegend,
 });
 
 namespace detail {

@@ -367,4 +367,42 @@ fs::path DefaultRegisterCache()
     return fs::path(folder.toStdU16String()) / "register.db";
 }
 
+std::vector<TArchiveFile> ListArchiveFiles(const std::vector<fs::path>& folders, std::vector<TRegisterFolderError>& errors)
+{
+    std::vector<TFoundFile> files;
+    std::vector<std::string> realFolders;
+    for (const fs::path& folder : folders) {
+        const fs::path key = FolderKey(folder);
+        std::error_code ec;
+        fs::path real = fs::canonical(key, ec);
+        if (ec)
+            real = key;
+        if (std::find(realFolders.begin(), realFolders.end(), Utf8(real)) != realFolders.end())
+            continue;
+        std::error_code error;
+        if (!ListFolder(key, real, realFolders.size(), files, error)) {
+            errors.push_back({folder, error.message()});
+            continue;
+        }
+        realFolders.push_back(Utf8(real));
+    }
+    std::sort(files.begin(), files.end(), [](const TFoundFile& a, const TFoundFile& b) { return a.path < b.path; });
+    // A link to an archive beside it names the same archive: its own name is kept.
+    std::unordered_map<std::string, std::size_t> byReal;
+    std::vector<TArchiveFile> out;
+    std::vector<bool> viaLink;
+    for (const TFoundFile& file : files) {
+        const auto [it, inserted] = byReal.try_emplace(file.real, out.size());
+        if (inserted) {
+            out.push_back({file.path, file.modified});
+            viaLink.push_back(file.link);
+        } else if (viaLink[it->second] && !file.link) {
+            out[it->second] = {file.path, file.modified};
+            viaLink[it->second] = false;
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const TArchiveFile& a, const TArchiveFile& b) { return a.path < b.path; });
+    return out;
+}
+
 } // namespace reg

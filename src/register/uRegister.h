@@ -103,6 +103,17 @@ TRegister BuildRegister(const std::vector<std::filesystem::path>& folders, const
 // The per-user data folder + "/register.db", beside the spool.
 std::filesystem::path DefaultRegisterCache();
 
+// The archives of the folders as the register reads them (regular files, not
+// those of subfolders nor dot files, each file once by its real path), ordered
+// by path, with their modification time (seconds since 1970). A folder that
+// cannot be listed goes into errors.
+struct TArchiveFile {
+    std::filesystem::path path;
+    std::int64_t modified = 0;
+};
+std::vector<TArchiveFile> ListArchiveFiles(const std::vector<std::filesystem::path>& folders,
+                                           std::vector<TRegisterFolderError>& errors);
+
 // ---- the parts, for the tests, the CLI and the window ----------------------------
 
 // Calendar days from the UTC date of today to the UTC date of due.

@@ -16,5 +16,6 @@ int RunDownload(const QStringList& args);
 int RunConfigure(const QStringList& args);
 int RunSetClock(const QStringList& args);
 int RunRegister(const QStringList& args);
+int RunCompliance(const QStringList& args);
 // A warning line on stderr for each download left in the spool.
 void ReportSpoolLeftovers();

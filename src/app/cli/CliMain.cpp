@@ -9,10 +9,13 @@
 #include "uTranslation.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <string_view>
 
 namespace {
 
@@ -29,6 +32,7 @@ const Command kCommands[] = {
     {"verify", "Check the certificates and every signed part of card or VU data.", RunVerify},
     {"activities", "List the driver activity spans of card images and VU downloads.", RunActivities},
     {"register", "List driver cards and vehicle units with their next download due.", RunRegister},
+    {"compliance", "Check each driver's history against the driving and rest time rules.", RunCompliance},
     {"store", "Split saved data files into named archives in the destination.", RunStore},
     {"validate", "Check saved data files as a download is checked.", RunValidate},
     {"download", "Download the Vexa's data file into named archives.", RunDownload},
@@ -89,11 +93,39 @@ QStringList Arguments(int argc, char** argv)
 #endif
 }
 
+// Painting a PDF needs the fonts of a GUI application. The command line shows
+// no window, so it asks for no display: the offscreen platform.
+bool NeedsFonts(int argc, char** argv)
+{
+    if (argc < 2 || std::string_view(argv[1]) != "compliance")
+        return false;
+    for (int i = 2; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--pdf" || std::string_view(argv[i]).starts_with("--pdf="))
+            return true;
+    return false;
+}
+
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
+{
+    if (!NeedsFonts(argc, argv))
+        return std::make_unique<QCoreApplication>(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Run from cron or a service, there is no runtime folder; nothing here needs one.
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (!text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+                QTextStream(stderr) << text << '\n';
+        });
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    return app;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const auto app = MakeApplication(argc, argv);
     QCoreApplication::setOrganizationName("Morvane");
     QCoreApplication::setApplicationName("Pellkit");
     QCoreApplication::setApplicationVersion(PELLKIT_VERSION);
