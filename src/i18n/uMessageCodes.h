@@ -369,6 +369,18 @@ constexpr int ProblemExtraData = 1399;       // where (English) follows
 constexpr int RegisterRefresh = 1400;
 constexpr int RegisterCounts = 1401;         // %1 driver cards, %2 vehicle units
 
+// Where the data ends, and the register's deadlines (2400 to 2449).
+constexpr int ActivityNotRecorded = 2400;       // the rest of the day after the data was read out
+constexpr int RegisterColumnValidity = 2401;    // the card's expiry state
+constexpr int RegisterColumnCalibration = 2402; // the VU's next calibration
+constexpr int RegisterExpired = 2403;
+constexpr int RegisterExpiresSoon = 2404;       // within 30 days
+constexpr int RegisterValid = 2405;
+constexpr int RegisterCalibrationOverdue = 2406; // %1 the date
+constexpr int RegisterCalibrationDueSoon = 2407; // %1 the date, within 30 days
+constexpr int RegisterCalibrationOk = 2408;      // %1 the date
+constexpr int RegisterDownloadFileTime = 2409;   // %1 the date: a card without a recorded download, its archive's time
+
 // The text of a worker or exchange result code (0 is success and has none).
 constexpr int ResultMessageCode(int resultCode)
 {
@@ -459,6 +471,9 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     CertificateCard, ReasonNoCertificate, ReasonNoSignature, ReasonNoData, ReasonCutShort, ReasonUnreadable,
     ReasonGeneration2, CertificateUnknownAuthority, CertificateMissing, CertificateMalformed, ProblemForeignLayout,
     ProblemNothingSigned, ColumnRecord, ProblemIncomplete, ProblemExtraData, RegisterRefresh, RegisterCounts,
+    ActivityNotRecorded, RegisterColumnValidity, RegisterColumnCalibration, RegisterExpired, RegisterExpiresSoon,
+    RegisterValid, RegisterCalibrationOverdue, RegisterCalibrationDueSoon, RegisterCalibrationOk,
+    RegisterDownloadFileTime,
 });
 
 namespace detail {

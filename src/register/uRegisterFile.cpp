@@ -10,6 +10,7 @@
 #include "uTachy1BStruct.h"
 #include "uViewText.h"
 #include "uVuView.h"
+#include "uVuView.h"
 
 #include <algorithm>
 
@@ -80,6 +81,7 @@ TFileFacts ReadCard(std::span<const std::uint8_t> bytes, std::size_t start, TCer
     facts.nationCode = view.identity.issuingNation;
     if (view.identity.expiryDate != 0)
         facts.cardExpiry = views::IsoDate(view.identity.expiryDate);
+    facts.cardExpiryTime = view.identity.expiryDate;
     facts.lastDownload = view.lastDownload.value_or(0);
     facts.verdict = views::VerifyCardImage(image, store, start).Overall();
     return facts;
@@ -107,6 +109,11 @@ TFileFacts ReadVu(std::span<const std::uint8_t> bytes, TCertificateStore& store)
     facts.nation = Nation(view.registration.nation, view.registration.nationAlpha);
     facts.nationCode = view.registration.nation;
     facts.vin = view.vin;
+    if (view.technical)
+        if (const views::TCalibrationView* calibration = views::LatestCalibration(*view.technical)) {
+            facts.nextCalibration = calibration->nextCalibration;
+            facts.calibrationTime = calibration->newTime;
+        }
     for (const TF7601* overview : overviews)
         facts.lastDownload = std::max(facts.lastDownload, overview->CurrentDateTime());
     facts.verdict = views::VerifyVuDownload(bytes, store).Overall();

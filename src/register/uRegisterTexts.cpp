@@ -57,4 +57,35 @@ QString DownloadDateText(std::uint32_t time)
     return QString::fromStdString(views::IsoDate(time));
 }
 
+QString LastDownloadText(const TRegisterRow& row)
+{
+    const QString date = DownloadDateText(row.lastDownload);
+    return row.lastDownloadSource == TDateSource::FileTime ? MessageText(msg::RegisterDownloadFileTime).arg(date) : date;
+}
+
+QString ExpiryText(const TDeadline& expiry)
+{
+    if (!expiry.state)
+        return {};
+    switch (*expiry.state) {
+    case TDueState::Overdue: return MessageText(msg::RegisterExpired);
+    case TDueState::DueSoon: return MessageText(msg::RegisterExpiresSoon);
+    case TDueState::Ok: break;
+    }
+    return MessageText(msg::RegisterValid);
+}
+
+QString CalibrationText(const TDeadline& calibration)
+{
+    if (!calibration.state)
+        return {};
+    const QString date = QString::fromStdString(views::IsoDate(calibration.time));
+    switch (*calibration.state) {
+    case TDueState::Overdue: return MessageText(msg::RegisterCalibrationOverdue).arg(date);
+    case TDueState::DueSoon: return MessageText(msg::RegisterCalibrationDueSoon).arg(date);
+    case TDueState::Ok: break;
+    }
+    return MessageText(msg::RegisterCalibrationOk).arg(date);
+}
+
 } // namespace reg

@@ -15,5 +15,11 @@ QString VerdictText(views::TVerdict verdict);      // "Valid", "Invalid", "Not c
 QString OtherText(const TRegisterOther& other);
 // The date of a time ("2023-04-28", UTC); "None recorded" for 0.
 QString DownloadDateText(std::uint32_t time);
+// A row's last download, saying so when it is its archive's file time.
+QString LastDownloadText(const TRegisterRow& row);
+// A card's expiry state: "Expired", "Expires within 30 days", "Valid"; empty without an expiry date.
+QString ExpiryText(const TDeadline& expiry);
+// A VU's next calibration date with its state; empty without one.
+QString CalibrationText(const TDeadline& calibration);
 
 } // namespace reg

@@ -24,8 +24,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
+using reg::TDeadline;
 using reg::TDueState;
 using reg::TRegisterRow;
 
@@ -75,6 +77,16 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
         return {};
     const TRegisterRow& r = rows_[static_cast<std::size_t>(index.row())];
     const bool downloaded = r.lastDownload != 0;
+    // A deadline's cell is coloured by its own state, as its words say.
+    const TDeadline* deadline = index.column() == Validity      ? &r.expiry
+                                : index.column() == Calibration ? &r.nextCalibration
+                                                                : nullptr;
+    if (deadline && deadline->state && *deadline->state != TDueState::Ok
+        && (role == Qt::BackgroundRole || role == Qt::ForegroundRole)) {
+        if (role == Qt::ForegroundRole)
+            return QColor(Qt::black);
+        return *deadline->state == TDueState::Overdue ? QColor(0xF8, 0xD7, 0xDA) : QColor(0xFF, 0xF3, 0xCD);
+    }
     if (role == Qt::BackgroundRole) {
         // The colour repeats what the state column says in words.
         if (r.due == TDueState::Overdue)
@@ -94,6 +106,8 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
         case State: return static_cast<int>(r.due) * -1;
         case LastDownload: return static_cast<qlonglong>(r.lastDownload);
         case NextDue: return static_cast<qlonglong>(r.nextDue);
+        case Validity: return static_cast<qlonglong>(r.expiry.time);
+        case Calibration: return static_cast<qlonglong>(r.nextCalibration.time);
         case DaysLeft: return downloaded ? r.daysLeft : INT_MIN;
         case Archives: return r.archives;
         default: return data(index, Qt::DisplayRole);
@@ -110,9 +124,11 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
     case Vin: return Utf8(r.vin);
     case Nation: return Utf8(r.nation);
     case CardExpiry: return Utf8(r.cardExpiry);
-    case LastDownload: return reg::DownloadDateText(r.lastDownload);
+    case Validity: return reg::ExpiryText(r.expiry);
+    case LastDownload: return reg::LastDownloadText(r);
     case NextDue: return downloaded ? reg::DownloadDateText(r.nextDue) : QString();
     case DaysLeft: return downloaded ? QVariant(r.daysLeft) : QVariant(QString());
+    case Calibration: return reg::CalibrationText(r.nextCalibration);
     case Signature: return reg::VerdictText(r.verdict);
     case Archives: return r.archives;
     default: break;
@@ -127,9 +143,9 @@ QVariant TRegisterModel::headerData(int section, Qt::Orientation orientation, in
     static constexpr int kCaptions[ColumnCount] = {
         msg::RegisterColumnState,       msg::RegisterColumnKind,         msg::RegisterColumnCardNumber,
         msg::RegisterColumnHolder,      msg::RegisterColumnRegistration, msg::RegisterColumnVin,
-        msg::RegisterColumnNation,      msg::RegisterColumnCardExpiry,   msg::RegisterColumnLastDownload,
-        msg::RegisterColumnNextDue,     msg::RegisterColumnDaysLeft,     msg::RegisterColumnSignature,
-        msg::RegisterColumnArchives,
+        msg::RegisterColumnNation,      msg::RegisterColumnCardExpiry,   msg::RegisterColumnValidity,
+        msg::RegisterColumnLastDownload, msg::RegisterColumnNextDue,     msg::RegisterColumnDaysLeft,
+        msg::RegisterColumnCalibration, msg::RegisterColumnSignature,    msg::RegisterColumnArchives,
     };
     return section >= 0 && section < ColumnCount ? MessageText(kCaptions[section]) : QVariant();
 }
@@ -329,12 +345,16 @@ void TFormRegister::ShowRegister()
     model->SetRows(register_.rows);
     // A folder of cards only has no use for the vehicles' columns, and the reverse.
     for (const int c : {TRegisterModel::CardNumber, TRegisterModel::Holder, TRegisterModel::CardExpiry,
-                        TRegisterModel::Registration, TRegisterModel::Vin}) {
+                        TRegisterModel::Validity, TRegisterModel::Registration, TRegisterModel::Vin}) {
         bool any = false;
         for (int r = 0; r < model->rowCount() && !any; ++r)
             any = !model->index(r, c).data().toString().isEmpty();
         tvRegister->setColumnHidden(c, !any && model->rowCount() > 0);
     }
+    // A VU without technical data still shows that its next calibration is not known.
+    const bool anyVu = std::any_of(register_.rows.begin(), register_.rows.end(),
+                                   [](const TRegisterRow& r) { return r.kind == reg::TEntityKind::VehicleUnit; });
+    tvRegister->setColumnHidden(TRegisterModel::Calibration, !anyVu && model->rowCount() > 0);
     tvRegister->resizeColumnsToContents();
     lvOthers->clear();
     for (const auto& f : register_.unreadableFolders)
