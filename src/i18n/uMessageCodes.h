@@ -452,6 +452,17 @@ constexpr int ReportRuleFirst = 2540;        // to 2551
 constexpr int ReportRuleLast = 2551;
 constexpr int ReportBelowSerious = 2552;
 constexpr int ReportSeverityLegend = 2553;
+// Where the data ends, and the register's deadlines (2400 to 2449).
+constexpr int ActivityNotRecorded = 2400;       // the rest of the day after the data was read out
+constexpr int RegisterColumnValidity = 2401;    // the card's expiry state
+constexpr int RegisterColumnCalibration = 2402; // the VU's next calibration
+constexpr int RegisterExpired = 2403;
+constexpr int RegisterExpiresSoon = 2404;       // within 30 days
+constexpr int RegisterValid = 2405;
+constexpr int RegisterCalibrationOverdue = 2406; // %1 the date
+constexpr int RegisterCalibrationDueSoon = 2407; // %1 the date, within 30 days
+constexpr int RegisterCalibrationOk = 2408;      // %1 the date
+constexpr int RegisterDownloadFileTime = 2409;   // %1 the date: a card without a recorded download, its archive's time
 
 // The text of a worker or exchange result code (0 is success and has none).
 constexpr int ResultMessageCode(int resultCode)
@@ -560,6 +571,9 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     ReportColumnVehicle, ReportNoDrivers, ReportWeekIncomplete, ReportNoWeeklyRest, ReportRestRegular,
     ReportRestReduced, ReportRestShort, 2540, 2541, 2542, 2543, 2544, 2545, 2546, 2547, 2548, 2549, 2550, 2551,
     ReportBelowSerious, ReportSeverityLegend,
+    ActivityNotRecorded, RegisterColumnValidity, RegisterColumnCalibration, RegisterExpired, RegisterExpiresSoon,
+    RegisterValid, RegisterCalibrationOverdue, RegisterCalibrationDueSoon, RegisterCalibrationOk,
+    RegisterDownloadFileTime,
 });
 
 namespace detail {

@@ -120,6 +120,7 @@ struct TCandidate {
     TFileFacts facts;
     fs::path path;
     bool counts = false; // its download date may decide the row's dates
+    bool fromFileTime = false; // lastDownload is the file's modification time
 };
 
 // Whether a is the better latest download of the two: one whose date counts,
@@ -153,6 +154,15 @@ std::optional<TRegisterOther> SetAside(const TFileFacts& f, const fs::path& path
     return TRegisterOther{path, TOtherKind::FutureDownload, reason, f.lastDownload};
 }
 
+// A card that records no download was last downloaded, as far as can be
+// told, when its archive was written: without that, a card downloaded
+// today would show as overdue.
+void TakeFileTime(TFileFacts& facts, std::int64_t modified)
+{
+    if (facts.kind == TFileKind::DriverCard && facts.lastDownload == 0 && modified > 0 && modified <= UINT32_MAX)
+        facts.lastDownload = static_cast<std::uint32_t>(modified);
+}
+
 TRegisterRow MakeRow(const TCandidate& c)
 {
     const TFileFacts& f = c.facts;
@@ -166,6 +176,9 @@ TRegisterRow MakeRow(const TCandidate& c)
     row.registration = f.registration;
     row.vin = f.vin;
     row.lastDownload = c.counts ? f.lastDownload : 0;
+    if (row.lastDownload != 0)
+        row.lastDownloadSource = c.fromFileTime ? TDateSource::FileTime : TDateSource::Data;
+    row.expiry.time = f.cardExpiryTime;
     row.verdict = f.verdict;
     row.latest = c.path;
     return row;
@@ -208,8 +221,23 @@ int DaysBetween(std::uint32_t today, std::uint32_t due)
                             static_cast<std::int64_t>(today / kSecondsPerDay));
 }
 
+TDeadline DeadlineAt(std::uint32_t time, std::uint32_t today)
+{
+    TDeadline deadline;
+    if (time == 0)
+        return deadline;
+    deadline.time = time;
+    deadline.daysLeft = DaysBetween(today, time);
+    deadline.state = deadline.daysLeft < 0                   ? TDueState::Overdue
+                     : deadline.daysLeft <= kDeadlineSoonDays ? TDueState::DueSoon
+                                                              : TDueState::Ok;
+    return deadline;
+}
+
 void SetDue(TRegisterRow& row, std::uint32_t today)
 {
+    row.expiry = DeadlineAt(row.expiry.time, today);
+    row.nextCalibration = DeadlineAt(row.nextCalibration.time, today);
     if (row.lastDownload == 0) {
         // No download on record: nothing shows the duty was met.
         row.nextDue = 0;
@@ -279,6 +307,7 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
 
     std::vector<TCacheEntry> learnt;
     std::map<std::string, std::pair<TRegisterRow, TCandidate>> rows;
+    std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> calibrations; // key -> calibration time, next calibration
     const std::size_t total = files.size();
     std::size_t reported = 0;
     if (options.progress)
@@ -312,11 +341,21 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
             result.others.push_back(MakeOther(facts, file.path));
             continue;
         }
+        const bool fromFileTime = facts.kind == TFileKind::DriverCard && facts.lastDownload == 0;
+        if (facts.verdict != views::TVerdict::Invalid)
+            TakeFileTime(facts, file.modified);
         const std::optional<TRegisterOther> setAside = SetAside(facts, file.path, options.today, file.modified);
         if (setAside)
             result.others.push_back(*setAside);
-        TCandidate candidate{std::move(facts), file.path, !setAside};
-        const std::string key = IdentityKey(candidate.facts);
+        const std::string key = IdentityKey(facts);
+        // The latest calibration any archive of the VU knows, unless its signature fails.
+        if (facts.nextCalibration != 0 && facts.verdict != views::TVerdict::Invalid) {
+            auto [latest, first] = calibrations.try_emplace(key, facts.calibrationTime, facts.nextCalibration);
+            if (!first && facts.calibrationTime >= latest->second.first)
+                latest->second = {facts.calibrationTime, facts.nextCalibration};
+        }
+        const bool fileTime = fromFileTime && facts.lastDownload != 0;
+        TCandidate candidate{std::move(facts), file.path, !setAside, fileTime};
         auto [it, inserted] = rows.try_emplace(key, MakeRow(candidate), candidate);
         auto& [row, best] = it->second;
         if (!inserted) {
@@ -346,6 +385,8 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
     cache.Update(learnt, gone, goneFolders);
 
     for (auto& [key, entry] : rows) {
+        if (const auto calibration = calibrations.find(key); calibration != calibrations.end())
+            entry.first.nextCalibration.time = calibration->second.second;
         SetDue(entry.first, options.today);
         result.rows.push_back(std::move(entry.first));
     }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,21 @@ inline constexpr std::uint32_t kSecondsPerDay = 86400;
 inline constexpr int kCardDownloadDays = 28;
 inline constexpr int kVuDownloadDays = 90;
 inline constexpr int kDueSoonDays = 7;
+// A card's expiry and a VU's next calibration are named soon this many days ahead.
+inline constexpr int kDeadlineSoonDays = 30;
+
+// Where a row's last download comes from: the data (the card's
+// EF_Card_Download, the VU's overview), or, for a card that records none,
+// the time its archive was written.
+enum class TDateSource : std::uint8_t { None, Data, FileTime };
+
+// A deadline of a row: a card's expiry, a VU's next calibration.
+struct TDeadline {
+    std::uint32_t time = 0; // TimeReal; 0 none
+    int daysLeft = 0;       // calendar days (UTC) from today to time; negative: past
+    // Ok (more than kDeadlineSoonDays left), DueSoon (0 to kDeadlineSoonDays), Overdue (past); none without a time.
+    std::optional<TDueState> state;
+};
 
 struct TRegisterRow {
     TEntityKind kind = TEntityKind::DriverCard;
@@ -45,8 +61,12 @@ struct TRegisterRow {
     std::uint32_t lastDownload = 0;
     std::uint32_t nextDue = 0;      // lastDownload + 28 days (card) / + 90 days (VU); 0 when there is no last download
     int daysLeft = 0;               // calendar days from the UTC date of options.today to that of nextDue (negative: overdue); 0 without a download
-    // A row without a last download (a card without EF_Card_Download) is Overdue: nothing shows the duty met.
+    // A row without a last download is Overdue: nothing shows the duty met.
     TDueState due = TDueState::Ok;
+    // A card without EF_Card_Download takes its latest archive's modification time.
+    TDateSource lastDownloadSource = TDateSource::None;
+    TDeadline expiry;          // driver card: CardExpiryDate
+    TDeadline nextCalibration; // VU: the next calibration date of its latest calibration record (any archive)
     views::TVerdict verdict = views::TVerdict::NotCheckable; // signature verdict of the latest archive
     int archives = 0;               // how many archives hold this card / VU
     // The archive of the latest download, absolute (the viewer opens it); without a download that
@@ -120,5 +140,7 @@ std::vector<TArchiveFile> ListArchiveFiles(const std::vector<std::filesystem::pa
 int DaysBetween(std::uint32_t today, std::uint32_t due);
 // nextDue, daysLeft and due of a row from its kind, its lastDownload and today.
 void SetDue(TRegisterRow& row, std::uint32_t today);
+// The state of a deadline at time, today.
+TDeadline DeadlineAt(std::uint32_t time, std::uint32_t today);
 
 } // namespace reg

@@ -10,7 +10,8 @@ namespace {
 
 // Raised with the schema or with what a row means.
 // 2: smart tachograph files, once set aside as "generation 2", are read.
-constexpr const char* kVersion = "2";
+// 3: card expiry and the next calibration with their times.
+constexpr const char* kVersion = "3";
 
 class TStatement {
 public:
@@ -52,6 +53,9 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
+// A stored time out of range reads as none.
+std::uint32_t Time(std::int64_t value) { return value >= 0 && value <= 0xFFFFFFFF ? static_cast<std::uint32_t>(value) : 0; }
+
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 std::string Meta(sqlite3* db, const char* key)
@@ -87,7 +91,8 @@ std::vector<std::string> Columns(sqlite3* db, const std::string& table)
 const std::vector<std::string> kMetaColumns{"key", "value"};
 const std::vector<std::string> kFileColumns{
     "path",   "folder",      "size",        "mtime",        "kind", "reason",        "card_number", "holder",
-    "nation", "nation_code", "card_expiry", "registration", "vin",  "last_download", "verdict"};
+    "nation", "nation_code", "card_expiry", "registration", "vin",  "last_download", "verdict",
+    "card_expiry_time", "next_calibration", "calibration_time"};
 
 // A table of the name that another program or schema made: dropped, so that ours can be made.
 bool DropForeign(sqlite3* db, const std::string& table, const std::vector<std::string>& columns)
@@ -112,7 +117,9 @@ bool Prepare(sqlite3* db, const std::string& trust)
                   " kind INTEGER NOT NULL, reason TEXT NOT NULL, card_number TEXT NOT NULL, holder TEXT NOT NULL,"
                   " nation TEXT NOT NULL, nation_code INTEGER NOT NULL, card_expiry TEXT NOT NULL,"
                   " registration TEXT NOT NULL, vin TEXT NOT NULL,"
-                  " last_download INTEGER NOT NULL, verdict INTEGER NOT NULL)")
+                  " last_download INTEGER NOT NULL, verdict INTEGER NOT NULL,"
+                  " card_expiry_time INTEGER NOT NULL, next_calibration INTEGER NOT NULL,"
+                  " calibration_time INTEGER NOT NULL)")
         || !Exec(db, "CREATE INDEX IF NOT EXISTS files_folder ON files (folder)"))
         return false;
     if (current)
@@ -188,7 +195,8 @@ std::unordered_map<std::string, TCachedFile> TRegisterCache::Folder(const std::s
     if (!db_)
         return files;
     TStatement select(db_, "SELECT path, size, mtime, kind, reason, card_number, holder, nation, card_expiry,"
-                           " registration, vin, last_download, verdict, nation_code FROM files WHERE folder = ?1");
+                           " registration, vin, last_download, verdict, nation_code, card_expiry_time, next_calibration,"
+                           " calibration_time FROM files WHERE folder = ?1");
     if (!select)
         return files;
     select.Bind(1, folder);
@@ -206,8 +214,10 @@ std::unordered_map<std::string, TCachedFile> TRegisterCache::Folder(const std::s
         f.cardExpiry = select.Text(8);
         f.registration = select.Text(9);
         f.vin = select.Text(10);
-        const std::int64_t last = select.Int(11);
-        f.lastDownload = last >= 0 && last <= 0xFFFFFFFF ? static_cast<std::uint32_t>(last) : 0;
+        f.lastDownload = Time(select.Int(11));
+        f.cardExpiryTime = Time(select.Int(14));
+        f.nextCalibration = Time(select.Int(15));
+        f.calibrationTime = Time(select.Int(16));
         f.nationCode = static_cast<std::uint8_t>(select.Int(13) & 0xFF);
         files.emplace(select.Text(0), std::move(file));
     }
@@ -222,8 +232,9 @@ bool TRegisterCache::Update(const std::vector<TCacheEntry>& learnt, const std::v
     if (!Exec(db_, "BEGIN IMMEDIATE"))
         return false;
     TStatement insert(db_, "INSERT OR REPLACE INTO files (path, folder, size, mtime, kind, reason, card_number,"
-                           " holder, nation, card_expiry, registration, vin, last_download, verdict, nation_code)"
-                           " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+                           " holder, nation, card_expiry, registration, vin, last_download, verdict, nation_code,"
+                           " card_expiry_time, next_calibration, calibration_time)"
+                           " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
     TStatement remove(db_, "DELETE FROM files WHERE path = ?1");
     TStatement removeFolder(db_, "DELETE FROM files WHERE folder = ?1");
     bool ok = insert && remove && removeFolder;
@@ -245,6 +256,9 @@ bool TRegisterCache::Update(const std::vector<TCacheEntry>& learnt, const std::v
         insert.Bind(13, static_cast<std::int64_t>(f.lastDownload));
         insert.Bind(14, static_cast<std::int64_t>(f.verdict));
         insert.Bind(15, static_cast<std::int64_t>(f.nationCode));
+        insert.Bind(16, static_cast<std::int64_t>(f.cardExpiryTime));
+        insert.Bind(17, static_cast<std::int64_t>(f.nextCalibration));
+        insert.Bind(18, static_cast<std::int64_t>(f.calibrationTime));
         ok = insert.Run();
     }
     for (std::size_t i = 0; ok && i < gone.size(); ++i) {

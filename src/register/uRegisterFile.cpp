@@ -14,6 +14,7 @@
 #include "uTachy1CBlock.h"
 #include "uViewText.h"
 #include "uVuView.h"
+#include "uVuView.h"
 
 #include <algorithm>
 
@@ -83,6 +84,7 @@ TFileFacts ReadCard(std::span<const std::uint8_t> bytes, std::size_t start, TCer
     facts.nationCode = view.identity.issuingNation;
     if (view.identity.expiryDate != 0)
         facts.cardExpiry = views::IsoDate(view.identity.expiryDate);
+    facts.cardExpiryTime = view.identity.expiryDate;
     facts.lastDownload = view.lastDownload.value_or(0);
     facts.verdict = views::VerifyCardImage(image, store, start).Overall();
     return facts;
@@ -111,6 +113,11 @@ TFileFacts ReadVu(std::span<const std::uint8_t> bytes, TCertificateStore& store)
     facts.nation = Nation(view.registration.nation, view.registration.nationAlpha);
     facts.nationCode = view.registration.nation;
     facts.vin = view.vin;
+    if (view.technical)
+        if (const views::TCalibrationView* calibration = views::LatestCalibration(*view.technical)) {
+            facts.nextCalibration = calibration->nextCalibration;
+            facts.calibrationTime = calibration->newTime;
+        }
     for (const TF7601* overview : overviews)
         facts.lastDownload = std::max(facts.lastDownload, overview->CurrentDateTime());
     for (const vu1c::TVuOverview* overview : smartOverviews)

@@ -31,6 +31,12 @@ struct TFileFacts {
     std::string registration, vin;                      // VU (nation too)
     std::uint8_t nationCode = 0;
     std::uint32_t lastDownload = 0;                     // 0: none recorded
+    std::uint32_t cardExpiryTime = 0;                   // driver card: CardExpiryDate; 0 none
+    // VU: the next calibration date of the latest calibration record that
+    // sets one, and that record's new date-time (which archive knows the
+    // latest calibration); 0 none.
+    std::uint32_t nextCalibration = 0;
+    std::uint32_t calibrationTime = 0;
     views::TVerdict verdict = views::TVerdict::NotCheckable;
     std::string reason;     // Unreadable: why
     bool lasting = true;    // false when the file could not be opened or read: ask again next time

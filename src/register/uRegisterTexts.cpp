@@ -142,4 +142,36 @@ QString DaysLeftText(int daysLeft)
                         : QString::number(daysLeft);
 }
 
+QString LastDownloadText(const TRegisterRow& row, bool inLocale)
+{
+    const QString date = inLocale ? LocaleDownloadDateText(row.lastDownload) : DownloadDateText(row.lastDownload);
+    return row.lastDownloadSource == TDateSource::FileTime ? MessageText(msg::RegisterDownloadFileTime).arg(date) : date;
+}
+
+QString ExpiryText(const TDeadline& expiry)
+{
+    if (!expiry.state)
+        return {};
+    switch (*expiry.state) {
+    case TDueState::Overdue: return MessageText(msg::RegisterExpired);
+    case TDueState::DueSoon: return MessageText(msg::RegisterExpiresSoon);
+    case TDueState::Ok: break;
+    }
+    return MessageText(msg::RegisterValid);
+}
+
+QString CalibrationText(const TDeadline& calibration, bool inLocale)
+{
+    if (!calibration.state)
+        return {};
+    const std::string iso = views::IsoDate(calibration.time);
+    const QString date = inLocale ? LocaleDateText(iso) : QString::fromStdString(iso);
+    switch (*calibration.state) {
+    case TDueState::Overdue: return MessageText(msg::RegisterCalibrationOverdue).arg(date);
+    case TDueState::DueSoon: return MessageText(msg::RegisterCalibrationDueSoon).arg(date);
+    case TDueState::Ok: break;
+    }
+    return MessageText(msg::RegisterCalibrationOk).arg(date);
+}
+
 } // namespace reg

@@ -24,5 +24,12 @@ QString LocaleDownloadDateText(std::uint32_t time);
 QString LocaleDateText(const std::string& isoDate);
 // Days left as a number; overdue in words ("Days overdue: 12"), not as a negative one.
 QString DaysLeftText(int daysLeft);
+// A row's last download, saying so when it is its archive's file time;
+// in ISO 8601 for the CLI, in the user's locale for the windows.
+QString LastDownloadText(const TRegisterRow& row, bool inLocale = false);
+// A card's expiry state: "Expired", "Expires within 30 days", "Valid"; empty without an expiry date.
+QString ExpiryText(const TDeadline& expiry);
+// A VU's next calibration date with its state; empty without one.
+QString CalibrationText(const TDeadline& calibration, bool inLocale = false);
 
 } // namespace reg

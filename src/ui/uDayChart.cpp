@@ -32,6 +32,8 @@ constexpr int kTotalsWidth = 4 * 62;
 constexpr TActivity kDrawnActivities[] = {TActivity::Driving, TActivity::Work, TActivity::Availability,
                                           TActivity::BreakRest};
 
+constexpr Qt::BrushStyle kNotRecordedPattern = Qt::DiagCrossPattern;
+
 QDateTime Utc(std::uint32_t timeReal) { return QDateTime::fromSecsSinceEpoch(timeReal, Qt::UTC); }
 
 QString ClockText(std::uint32_t timeReal, std::uint32_t day)
@@ -63,7 +65,7 @@ std::vector<TChartDay> ChartDays(const std::vector<views::TCardActivityDay>& day
     std::vector<TChartDay> out;
     out.reserve(days.size());
     for (const auto& d : days)
-        out.push_back({d.date, d.spans, d.totals});
+        out.push_back({d.date, d.spans, d.totals, d.notRecordedAfter});
     return out;
 }
 
@@ -73,7 +75,7 @@ std::vector<TChartDay> ChartDays(const std::vector<views::TVuActivityDay>& days,
     out.reserve(days.size());
     const auto at = static_cast<std::size_t>(slot);
     for (const auto& d : days)
-        out.push_back({d.date, d.perSlot[at].spans, d.perSlot[at].totals});
+        out.push_back({d.date, d.perSlot[at].spans, d.perSlot[at].totals, d.notRecordedAfter});
     // Downloads list their days in download order: the chart runs by date.
     std::stable_sort(out.begin(), out.end(), [](const TChartDay& a, const TChartDay& b) { return a.date < b.date; });
     return out;
@@ -167,6 +169,14 @@ QString TDayChart::SpanText(const views::TActivitySpan& span)
              DurationText(span.Minutes()));
 }
 
+QString TDayChart::NotRecordedText(const TChartDay& day)
+{
+    if (!day.notRecordedAfter)
+        return {};
+    return QStringLiteral("%1: %2–24:00")
+        .arg(MessageText(msg::ActivityNotRecorded), ClockText(views::RecordedUntil(day.date, day.notRecordedAfter), day.date));
+}
+
 QString TDayChart::TotalsText(const views::TActivityTotals& totals)
 {
     QStringList parts;
@@ -195,6 +205,9 @@ bool TDayChart::event(QEvent* e)
                  help->pos().y() >= kHeaderHeight && row < static_cast<int>(days_.size()) &&
                  help->pos().x() > BarRect(row).right())
             QToolTip::showText(help->globalPos(), TotalsText(days_[static_cast<std::size_t>(row)].totals), this);
+        else if (help->pos().y() >= kHeaderHeight && row < static_cast<int>(days_.size()) &&
+                 !NotRecordedText(days_[static_cast<std::size_t>(row)]).isEmpty())
+            QToolTip::showText(help->globalPos(), NotRecordedText(days_[static_cast<std::size_t>(row)]), this);
         else
             QToolTip::hideText();
         return true;
@@ -243,6 +256,11 @@ void TDayChart::paintEvent(QPaintEvent* e)
 
         const QRect bar = BarRect(row);
         p.fillRect(bar, palette().window());
+        // Nothing is known after the data was read out: hatched, never a colour.
+        if (day.notRecordedAfter) {
+            const int x = static_cast<int>(std::min<qint64>(*day.notRecordedAfter, kSecondsPerDay) * kBarWidth / kSecondsPerDay);
+            p.fillRect(QRect(bar.left() + x, bar.top(), bar.width() - x, bar.height()), QBrush(grid, kNotRecordedPattern));
+        }
         for (const auto& span : day.spans) {
             const auto x0 = static_cast<int>(static_cast<qint64>(span.start - day.date) * kBarWidth / kSecondsPerDay);
             const auto x1 = static_cast<int>(static_cast<qint64>(std::min<std::uint32_t>(span.end, day.date + kSecondsPerDay) -
@@ -288,6 +306,17 @@ TActivityPanel::TActivityPanel(std::vector<TChartDay> days, QWidget* parent) : Q
         legend->addWidget(icon);
         legend->addWidget(new QLabel(ActivityText(a)));
         legend->addSpacing(10);
+    }
+    {
+        QPixmap swatch(12, 12);
+        swatch.fill(palette().color(QPalette::Window));
+        QPainter painter(&swatch);
+        painter.fillRect(swatch.rect(), QBrush(palette().color(QPalette::Mid), kNotRecordedPattern));
+        painter.end();
+        auto* icon = new QLabel;
+        icon->setPixmap(swatch);
+        legend->addWidget(icon);
+        legend->addWidget(new QLabel(MessageText(msg::ActivityNotRecorded)));
     }
     legend->addStretch(1);
 

@@ -23,6 +23,8 @@ struct TChartDay {
     std::uint32_t date = 0; // 00:00 UTC of the day
     std::vector<views::TActivitySpan> spans;
     views::TActivityTotals totals;
+    // Seconds after 00:00 from which the day is not recorded (drawn as such).
+    std::optional<std::uint32_t> notRecordedAfter;
 };
 
 std::vector<TChartDay> ChartDays(const std::vector<views::TCardActivityDay>& days);
@@ -52,6 +54,8 @@ public:
     const views::TActivitySpan* SpanAt(QPoint point) const;
     // What the tooltip says of a span: activity, from, to, length.
     static QString SpanText(const views::TActivitySpan& span);
+    // What it says of the part of a day that is not recorded; empty for a whole day.
+    static QString NotRecordedText(const TChartDay& day);
     // The day's totals as drawn beside its bar.
     static QString TotalsText(const views::TActivityTotals& totals);
     // The first row of the month (UTC) of date, if any day lies in it.

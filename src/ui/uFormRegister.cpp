@@ -31,8 +31,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
+using reg::TDeadline;
 using reg::TDueState;
 using reg::TRegisterRow;
 
@@ -82,6 +84,16 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
         return {};
     const TRegisterRow& r = rows_[static_cast<std::size_t>(index.row())];
     const bool downloaded = r.lastDownload != 0;
+    // A deadline's cell is coloured by its own state, as its words say.
+    const TDeadline* deadline = index.column() == Validity      ? &r.expiry
+                                : index.column() == Calibration ? &r.nextCalibration
+                                                                : nullptr;
+    if (deadline && deadline->state && *deadline->state != TDueState::Ok
+        && (role == Qt::BackgroundRole || role == Qt::ForegroundRole)) {
+        if (role == Qt::ForegroundRole)
+            return QColor(Qt::black);
+        return *deadline->state == TDueState::Overdue ? QColor(0xF8, 0xD7, 0xDA) : QColor(0xFF, 0xF3, 0xCD);
+    }
     if (role == Qt::BackgroundRole) {
         // The colour repeats what the state column says in words.
         if (r.due == TDueState::Overdue)
@@ -102,6 +114,8 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
         case CardExpiry: return Utf8(r.cardExpiry);
         case LastDownload: return static_cast<qlonglong>(r.lastDownload);
         case NextDue: return static_cast<qlonglong>(r.nextDue);
+        case Validity: return static_cast<qlonglong>(r.expiry.time);
+        case Calibration: return static_cast<qlonglong>(r.nextCalibration.time);
         case DaysLeft: return downloaded ? r.daysLeft : INT_MIN;
         case Archives: return r.archives;
         default: return data(index, Qt::DisplayRole);
@@ -118,9 +132,11 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
     case Vin: return Utf8(r.vin);
     case Nation: return Utf8(r.nation);
     case CardExpiry: return reg::LocaleDateText(r.cardExpiry);
-    case LastDownload: return reg::LocaleDownloadDateText(r.lastDownload);
+    case Validity: return reg::ExpiryText(r.expiry);
+    case LastDownload: return reg::LastDownloadText(r, true);
     case NextDue: return downloaded ? reg::LocaleDownloadDateText(r.nextDue) : QString();
     case DaysLeft: return downloaded ? reg::DaysLeftText(r.daysLeft) : QString();
+    case Calibration: return reg::CalibrationText(r.nextCalibration, true);
     case Signature: return reg::VerdictText(r.verdict);
     case Archives: return r.archives;
     default: break;
@@ -135,9 +151,9 @@ QVariant TRegisterModel::headerData(int section, Qt::Orientation orientation, in
     static constexpr int kCaptions[ColumnCount] = {
         msg::RegisterColumnState,       msg::RegisterColumnKind,         msg::RegisterColumnCardNumber,
         msg::RegisterColumnHolder,      msg::RegisterColumnRegistration, msg::RegisterColumnVin,
-        msg::RegisterColumnNation,      msg::RegisterColumnCardExpiry,   msg::RegisterColumnLastDownload,
-        msg::RegisterColumnNextDue,     msg::RegisterColumnDaysLeft,     msg::RegisterColumnSignature,
-        msg::RegisterColumnArchives,
+        msg::RegisterColumnNation,      msg::RegisterColumnCardExpiry,   msg::RegisterColumnValidity,
+        msg::RegisterColumnLastDownload, msg::RegisterColumnNextDue,     msg::RegisterColumnDaysLeft,
+        msg::RegisterColumnCalibration, msg::RegisterColumnSignature,    msg::RegisterColumnArchives,
     };
     return section >= 0 && section < ColumnCount ? MessageText(kCaptions[section]) : QVariant();
 }
@@ -494,12 +510,16 @@ void TFormRegister::ShowRegister()
         }
     // A folder of cards only has no use for the vehicles' columns, and the reverse.
     for (const int c : {TRegisterModel::CardNumber, TRegisterModel::Holder, TRegisterModel::CardExpiry,
-                        TRegisterModel::Registration, TRegisterModel::Vin}) {
+                        TRegisterModel::Validity, TRegisterModel::Registration, TRegisterModel::Vin}) {
         bool any = false;
         for (int r = 0; r < model->rowCount() && !any; ++r)
             any = !model->index(r, c).data().toString().isEmpty();
         tvRegister->setColumnHidden(c, !any && model->rowCount() > 0);
     }
+    // A VU without technical data still shows that its next calibration is not known.
+    const bool anyVu = std::any_of(register_.rows.begin(), register_.rows.end(),
+                                   [](const TRegisterRow& r) { return r.kind == reg::TEntityKind::VehicleUnit; });
+    tvRegister->setColumnHidden(TRegisterModel::Calibration, !anyVu && model->rowCount() > 0);
     tvRegister->resizeColumnsToContents();
     lvOthers->clear();
     for (const auto& f : register_.unreadableFolders)

@@ -36,8 +36,8 @@ class TFormViewer;
 class TRegisterModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { State, Kind, CardNumber, Holder, Registration, Vin, Nation, CardExpiry, LastDownload, NextDue,
-                  DaysLeft, Signature, Archives, ColumnCount };
+    enum Column { State, Kind, CardNumber, Holder, Registration, Vin, Nation, CardExpiry, Validity, LastDownload,
+                  NextDue, DaysLeft, Calibration, Signature, Archives, ColumnCount };
     // What sorting compares: numbers and times, not their texts.
     static constexpr int kSortRole = Qt::UserRole + 1;
 

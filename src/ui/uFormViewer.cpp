@@ -83,7 +83,8 @@ QString CodeText(std::uint8_t code, const std::string& name)
     return name.empty() ? HexCode(code) : HexCode(code) + QLatin1Char(' ') + Utf8(name);
 }
 
-QString Km(std::uint32_t km) { return QString::number(km); }
+// An odometer that is not set shows as empty.
+QString Km(const std::optional<std::uint32_t>& km) { return km ? QString::number(*km) : QString(); }
 
 QString ControlText(const TControlTypeView& t)
 {

@@ -8,6 +8,7 @@
 #include "uViewText.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 
 namespace views {
@@ -72,6 +73,18 @@ std::vector<TActivitySpan> Spans(std::uint32_t date, const std::vector<Change>& 
     return spans;
 }
 
+// The first overview's current date-time, when set.
+std::optional<std::uint32_t> CurrentDateTime(const TVuDownload& download)
+{
+    for (const TVuBlockEntry& entry : download.Blocks()) {
+        if (const auto* overview = dynamic_cast<const TF7601*>(entry.block))
+            return TimeOrNone(overview->CurrentDateTime());
+        if (const auto* smart = dynamic_cast<const vu1c::TVuOverview*>(entry.block))
+            return TimeOrNone(smart->CurrentDateTime());
+    }
+    return std::nullopt;
+}
+
 TActivityTotals Totals(const std::vector<TActivitySpan>& spans)
 {
     TActivityTotals totals;
@@ -80,7 +93,114 @@ TActivityTotals Totals(const std::vector<TActivitySpan>& spans)
     return totals;
 }
 
+// Nothing from at on: spans that begin there or later go, the one across it
+// ends there.
+void CutSpans(std::vector<TActivitySpan>& spans, std::uint32_t at)
+{
+    std::erase_if(spans, [at](const TActivitySpan& s) { return s.start >= at; });
+    for (TActivitySpan& span : spans)
+        span.end = std::min(span.end, at);
+}
+
+// The day ends at at (a moment of the day); the rest is not recorded.
+template <class Day> bool CutDay(Day& day, std::uint32_t at)
+{
+    if (at < day.date || at - day.date >= kSecondsPerDay)
+        return false;
+    day.notRecordedAfter = at - day.date;
+    return true;
+}
+
+// Calendar days since 1970-01-01 to year, month and day (Howard Hinnant's civil_from_days).
+void CivilDate(std::int64_t days, int& year, int& month, int& day)
+{
+    days += 719468;
+    const std::int64_t era = days / 146097;
+    const std::int64_t doe = days - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
 } // namespace
+
+std::uint32_t RecordedUntil(std::uint32_t date, const std::optional<std::uint32_t>& notRecordedAfter)
+{
+    const std::uint64_t end = std::uint64_t{date} + (notRecordedAfter ? *notRecordedAfter : kSecondsPerDay);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(end, UINT32_MAX));
+}
+
+bool DrivenWithoutActivities(const TVuActivityDay& day)
+{
+    return !day.hasActivityRecords && day.distanceKm && *day.distanceKm > 0;
+}
+
+void EndAtReadOut(std::vector<TCardActivityDay>& days, std::optional<std::uint32_t> readOut)
+{
+    if (days.empty())
+        return;
+    const auto newest = std::max_element(days.begin(), days.end(),
+                                         [](const TCardActivityDay& a, const TCardActivityDay& b) { return a.date < b.date; });
+    TCardActivityDay& day = *newest;
+    if (readOut && *readOut / kSecondsPerDay > day.date / kSecondsPerDay)
+        return;
+    std::uint32_t lastChange = day.date;
+    for (const TActivitySpan& span : day.spans)
+        lastChange = std::max(lastChange, span.start);
+    const std::uint32_t at = readOut && *readOut >= lastChange ? *readOut : lastChange;
+    if (!CutDay(day, at))
+        return;
+    CutSpans(day.spans, at);
+    day.totals = Totals(day.spans);
+}
+
+void EndAtReadOut(std::vector<TVuActivityDay>& days, std::uint32_t readOut)
+{
+    for (TVuActivityDay& day : days) {
+        if (!CutDay(day, readOut))
+            continue;
+        for (TSlotActivity& slot : day.perSlot) {
+            CutSpans(slot.spans, readOut);
+            slot.totals = Totals(slot.spans);
+        }
+    }
+}
+
+std::vector<TCalendarDay> CalendarOfDates(std::span<const std::uint32_t> dates)
+{
+    if (dates.empty())
+        return {};
+    std::map<std::uint32_t, std::size_t> recorded; // day number -> first index
+    for (std::size_t i = 0; i < dates.size(); ++i)
+        recorded.try_emplace(dates[i] / kSecondsPerDay, i);
+    const std::uint32_t first = recorded.begin()->first;
+    const std::uint32_t last = recorded.rbegin()->first;
+    std::vector<TCalendarDay> calendar;
+    calendar.reserve(last - first + 1);
+    // Day numbers of 32-bit times stay under 50,000: the loop is bounded.
+    for (std::uint32_t n = first; n <= last; ++n) {
+        const auto it = recorded.find(n);
+        calendar.push_back({n * kSecondsPerDay, it != recorded.end() ? std::optional<std::size_t>(it->second) : std::nullopt});
+    }
+    return calendar;
+}
+
+std::vector<TCalendarMonth> CalendarMonths(const std::vector<TCalendarDay>& calendar)
+{
+    std::vector<TCalendarMonth> months;
+    for (const TCalendarDay& day : calendar) {
+        int year = 0, month = 0, dayOfMonth = 0;
+        CivilDate(day.date / kSecondsPerDay, year, month, dayOfMonth);
+        if (months.empty() || months.back().year != year || months.back().month != month)
+            months.push_back({year, month, 0});
+        if (day.recorded)
+            ++months.back().recordedDays;
+    }
+    return months;
+}
 
 const char* ActivityName(TActivity activity)
 {
@@ -144,17 +264,21 @@ std::vector<TCardActivityDay> CardActivityDays(const TDriverCardImage& card)
                                                         : CardActivityDays(card.Generation2());
 }
 
-std::vector<TCardActivityDay> CardActivityDays(const T1BDriverCard& card)
+// The card download of the application read, when set.
+template <class Card> std::vector<TCardActivityDay> EndedDays(const Card& card)
 {
     const auto* file = card.DriverActivityData();
-    return file ? CardActivityDays(file->Data()) : std::vector<TCardActivityDay>{};
+    if (!file)
+        return {};
+    std::vector<TCardActivityDay> days = CardActivityDays(file->Data());
+    const auto last = card.LastDownloadTime();
+    EndAtReadOut(days, last ? TimeOrNone(*last) : std::nullopt);
+    return days;
 }
 
-std::vector<TCardActivityDay> CardActivityDays(const T1CDriverCard& card)
-{
-    const auto* file = card.DriverActivityData();
-    return file ? CardActivityDays(file->Data()) : std::vector<TCardActivityDay>{};
-}
+std::vector<TCardActivityDay> CardActivityDays(const T1BDriverCard& card) { return EndedDays(card); }
+
+std::vector<TCardActivityDay> CardActivityDays(const T1CDriverCard& card) { return EndedDays(card); }
 
 std::vector<TCardActivityDay> CardActivityDays(const TCardDriverActivity& activity)
 {
@@ -189,6 +313,7 @@ std::vector<TVuActivityDay> VuActivityDays(const TVuDownload& download)
                 words.push_back(change->data);
             day.date = Midnight(block->dateOfDayDownloaded);
             day.odometerMidnightKm = OdometerKm(block->odometerValueMidnight);
+            odometer = day.odometerMidnightKm.has_value();
         } else if (const auto* smart = dynamic_cast<const vu1c::TVuActivities*>(entry.block)) {
             // A day without its date cannot be placed.
             const auto date = smart->DateOfDayDownloaded();
@@ -197,20 +322,20 @@ std::vector<TVuActivityDay> VuActivityDays(const TVuDownload& download)
             for (const auto* change : smart->Records<vu1c::TActivityChangeInfo>())
                 words.push_back(change->Value().data);
             day.date = Midnight(*date);
-            const auto* midnight = smart->First<vu1c::TOdometerValueMidnight>();
-            odometer = midnight != nullptr;
-            if (midnight)
+            if (const auto* midnight = smart->First<vu1c::TOdometerValueMidnight>())
                 day.odometerMidnightKm = OdometerKm(midnight->value);
+            odometer = day.odometerMidnightKm.has_value();
         } else {
             continue;
         }
         day.blockOffset = entry.offset;
+        day.hasActivityRecords = !words.empty();
         for (TSlotActivity& slot : day.perSlot) {
             slot.spans = VuDaySpans(day.date, words, slot.slot);
             slot.totals = Totals(slot.spans);
         }
         if (odometer)
-            odometers.emplace(day.date, day.odometerMidnightKm);
+            odometers.emplace(day.date, *day.odometerMidnightKm);
         hasOdometer.push_back(odometer);
         days.push_back(std::move(day));
     }
@@ -219,9 +344,11 @@ std::vector<TVuActivityDay> VuActivityDays(const TVuDownload& download)
         if (!hasOdometer[i])
             continue;
         const auto previous = day.date >= kSecondsPerDay ? odometers.find(day.date - kSecondsPerDay) : odometers.end();
-        if (previous != odometers.end() && previous->second <= day.odometerMidnightKm)
-            day.distanceKm = day.odometerMidnightKm - previous->second;
+        if (previous != odometers.end() && previous->second <= *day.odometerMidnightKm)
+            day.distanceKm = *day.odometerMidnightKm - previous->second;
     }
+    if (const auto readOut = CurrentDateTime(download))
+        EndAtReadOut(days, *readOut);
     return days;
 }
 

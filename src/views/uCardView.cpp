@@ -231,7 +231,8 @@ TCardView ViewCard(const T1BDriverCard& card)
         view.hasIdentification = true;
         view.identity = Identity(file->CardIdentification(), file->HolderIdentification());
     }
-    view.lastDownload = card.LastDownloadTime();
+    if (const auto last = card.LastDownloadTime())
+        view.lastDownload = TimeOrNone(*last);
 
     if (const auto* file = DataFile<TEF_Driving_License_Info>(card, T1BDriverCard::kDrivingLicenseInfo))
         view.licence = Licence(file->Data());
@@ -302,7 +303,8 @@ TCardView ViewCard(const T1CDriverCard& card)
         view.hasIdentification = true;
         view.identity = Identity(*card.CardIdentification(), *card.HolderIdentification());
     }
-    view.lastDownload = card.LastDownloadTime();
+    if (const auto last = card.LastDownloadTime())
+        view.lastDownload = TimeOrNone(*last);
     if (const auto* licence = card.DrivingLicence())
         view.licence = Licence(*licence);
 

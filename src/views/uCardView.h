@@ -9,7 +9,7 @@
 // files are the richer and whose activity file may hold other days.
 //
 // Times are TimeReal (seconds since 1970-01-01 UTC); 0 means the record holds
-// none. The lists leave out the empty records of the card's fixed-size files
+// none or holds "not set" (TTime). Odometers are none when not set. The lists leave out the empty records of the card's fixed-size files
 // and run from the oldest entry to the newest.
 
 #include "uActivityView.h"
@@ -32,9 +32,9 @@ struct TCardIdentityView {
     std::string issuingNationAlpha;
     std::string cardNumber;
     std::string issuingAuthority;
-    std::uint32_t issueDate = 0;
-    std::uint32_t validityBegin = 0;
-    std::uint32_t expiryDate = 0;
+    TTime issueDate;
+    TTime validityBegin;
+    TTime expiryDate;
     std::string surname;
     std::string firstNames;
     std::optional<std::string> birthDate; // "1970-01-31"; none when the date is not valid
@@ -49,54 +49,54 @@ struct TDrivingLicenceView {
 };
 
 struct TCardVehicleView {
-    std::uint32_t firstUse = 0;
-    std::uint32_t lastUse = 0;
-    std::uint32_t odometerBeginKm = 0;
-    std::uint32_t odometerEndKm = 0;
+    TTime firstUse;
+    TTime lastUse;
+    std::optional<std::uint32_t> odometerBeginKm;
+    std::optional<std::uint32_t> odometerEndKm;
     TRegistrationView registration;
     std::uint16_t vuDataBlockCounter = 0; // BCD as read
     std::string vin;                      // smart tachograph cards; empty on generation-1 cards
 };
 
 struct TPlaceView {
-    std::uint32_t time = 0;
+    TTime time;
     std::uint8_t entryType = 0; // 0 begin, 1 end of a daily work period
     std::uint8_t country = 0;
     std::string countryAlpha;
     std::uint8_t region = 0;
-    std::uint32_t odometerKm = 0;
+    std::optional<std::uint32_t> odometerKm;
     std::optional<TGnssPositionView> gnss; // smart tachograph places
 };
 
 struct TCardIncidentView {
     std::uint8_t type = 0;
-    std::uint32_t begin = 0;
-    std::uint32_t end = 0;
+    TTime begin;
+    TTime end;
     TRegistrationView vehicle;
 };
 
 struct TCardControlView {
     TControlTypeView type;
-    std::uint32_t time = 0;
+    TTime time;
     std::optional<TCardNumberView> controlCard;
     TRegistrationView vehicle;
-    std::uint32_t downloadPeriodBegin = 0;
-    std::uint32_t downloadPeriodEnd = 0;
+    TTime downloadPeriodBegin;
+    TTime downloadPeriodEnd;
 };
 
 struct TSpecificConditionView {
-    std::uint32_t time = 0;
+    TTime time;
     std::uint8_t type = 0;
 };
 
 struct TCurrentUseView {
-    std::uint32_t sessionOpenTime = 0;
+    TTime sessionOpenTime;
     TRegistrationView vehicle;
 };
 
 // A vehicle unit the card was inserted in (smart tachograph cards).
 struct TCardVehicleUnitView {
-    std::uint32_t time = 0; // the first insertion of the period of use
+    TTime time; // the first insertion of the period of use
     std::uint8_t manufacturerCode = 0;
     std::uint8_t deviceId = 0;
     std::string softwareVersion;
@@ -105,9 +105,9 @@ struct TCardVehicleUnitView {
 // Where the vehicle was when the accumulated driving time reached a multiple
 // of three hours.
 struct TGnssAccumulatedDrivingView {
-    std::uint32_t time = 0;
+    TTime time;
     TGnssPositionView position;
-    std::uint32_t odometerKm = 0;
+    std::optional<std::uint32_t> odometerKm;
 };
 
 // Version 2 cards; the position's time is the crossing's.
@@ -117,20 +117,20 @@ struct TBorderCrossingView {
     std::uint8_t countryEntered = 0;
     std::string countryEnteredAlpha;
     TGnssPositionView position;
-    std::uint32_t odometerKm = 0;
+    std::optional<std::uint32_t> odometerKm;
 };
 
 // Version 2 cards.
 struct TLoadUnloadView {
-    std::uint32_t time = 0;
+    TTime time;
     std::uint8_t operationType = 0; // 1 load, 2 unload, 3 simultaneous load and unload
     TGnssPositionView position;
-    std::uint32_t odometerKm = 0;
+    std::optional<std::uint32_t> odometerKm;
 };
 
 // Version 2 cards.
 struct TLoadTypeEntryView {
-    std::uint32_t time = 0;
+    TTime time;
     std::uint8_t loadType = 0; // 0 undefined, 1 goods, 2 passengers
 };
 
@@ -138,7 +138,7 @@ struct TCardView {
     TGeneration generation = TGeneration::First; // the application the view was read from
     bool hasIdentification = false;
     TCardIdentityView identity;
-    std::optional<std::uint32_t> lastDownload; // EF_Card_Download, when the card has it
+    std::optional<std::uint32_t> lastDownload; // EF_Card_Download, when the card has it and it is set
     std::optional<TDrivingLicenceView> licence;
     std::vector<TCardVehicleView> vehicles;
     std::vector<TPlaceView> places;

@@ -2,6 +2,8 @@
 // The small pieces every view shares: a card number, a vehicle registration,
 // a control's flags; decoded from their records.
 
+#include "uViewText.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -40,7 +42,7 @@ const char* GenerationName(TGeneration generation);
 // authenticated form). Coordinates are none when the VU recorded the
 // position as unknown.
 struct TGnssPositionView {
-    std::uint32_t time = 0;          // TimeReal
+    TTime time;          // TimeReal
     std::optional<double> latitude;  // degrees, north positive
     std::optional<double> longitude; // degrees, east positive
     std::uint8_t accuracy = 0;       // GNSSAccuracy: ten times the X.Y of the NMEA sentence

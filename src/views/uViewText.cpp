@@ -237,9 +237,10 @@ std::optional<std::string> BcdDate(std::span<const std::uint8_t, 4> bytes)
     return TwoDigits(century) + TwoDigits(year) + "-" + TwoDigits(month) + "-" + TwoDigits(day);
 }
 
-std::uint32_t OdometerKm(std::span<const std::uint8_t, 3> bytes)
+std::optional<std::uint32_t> OdometerKm(std::span<const std::uint8_t, 3> bytes)
 {
-    return static_cast<std::uint32_t>(bytes[0]) << 16 | static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];
+    const std::uint32_t km = static_cast<std::uint32_t>(bytes[0]) << 16 | static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];
+    return IsOdometerSet(km) ? std::optional<std::uint32_t>(km) : std::nullopt;
 }
 
 std::string NationAlpha(std::uint8_t nation)

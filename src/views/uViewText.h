@@ -32,8 +32,37 @@ std::string IsoDate(std::uint32_t timeReal);
 // A Datef (BCD yyyymmdd) as "1970-01-31"; none when a digit is no decimal
 // digit, the date is all zero, or month or day are out of range.
 std::optional<std::string> BcdDate(std::span<const std::uint8_t, 4> bytes);
-// The 24 bits of an OdometerShort, in km.
-std::uint32_t OdometerKm(std::span<const std::uint8_t, 3> bytes);
+// The 24 bits of an OdometerShort, in km; none for FFFFFFh, "no value".
+std::optional<std::uint32_t> OdometerKm(std::span<const std::uint8_t, 3> bytes);
+
+// "Not set" per data type, where the data dictionary gives a no-value code.
+// TimeReal: 00000000h and FFFFFFFFh (the "unknown" fill) hold no time.
+constexpr bool IsTimeSet(std::uint32_t timeReal) { return timeReal != 0 && timeReal != 0xFFFFFFFFu; }
+// OdometerShort: FFFFFFh.
+constexpr bool IsOdometerSet(std::uint32_t value) { return value != 0xFFFFFFu; }
+// The 2-byte calibration constants (w, k, l): FFFFh.
+constexpr bool IsWordSet(std::uint16_t value) { return value != 0xFFFFu; }
+// Speed: FFh.
+constexpr bool IsSpeedSet(std::uint8_t value) { return value != 0xFFu; }
+
+// A TimeReal as the views keep it: 0 when the record holds none, whichever
+// no-value code it carries, so that no view shows "not set" as a date.
+class TTime {
+public:
+    constexpr TTime() = default;
+    constexpr TTime(std::uint32_t timeReal) : value_(IsTimeSet(timeReal) ? timeReal : 0) {}
+    constexpr operator std::uint32_t() const { return value_; }
+    constexpr bool Set() const { return value_ != 0; }
+
+private:
+    std::uint32_t value_ = 0;
+};
+
+// A TimeReal, none when not set.
+constexpr std::optional<std::uint32_t> TimeOrNone(std::uint32_t timeReal)
+{
+    return IsTimeSet(timeReal) ? std::optional<std::uint32_t>(timeReal) : std::nullopt;
+}
 
 // The distinguishing sign of a NationNumeric ("D", "E", "EC", ...); empty
 // for 00h and codes that name no country.

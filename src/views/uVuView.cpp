@@ -97,7 +97,7 @@ struct DayRecords {
     std::set<std::tuple<std::string, std::uint32_t, int>> insertions;
     std::set<std::tuple<std::string, std::uint32_t, int>> places;
     std::set<std::pair<std::uint32_t, int>> conditions;
-    std::set<std::tuple<int, std::uint32_t, std::uint32_t>> positions; // kind, time, odometer
+    std::set<std::tuple<int, std::uint32_t, std::optional<std::uint32_t>>> positions; // kind, time, odometer
 };
 
 TPlaceView Place(const TPlaceRecord& p, std::optional<TGnssPositionView> gnss)
@@ -170,14 +170,14 @@ void AddSmartDay(TVuView& view, DayRecords& seen, const vu1c::TVuBlock& day)
         if (seen.conditions.emplace(r->Value().entryTime, r->Value().specificConditionType).second)
             view.specificConditions.push_back({r->Value().entryTime, r->Value().specificConditionType});
     for (const auto* r : day.Records<vu1c::TVuGnssAdRecord>()) {
-        const std::uint32_t km = OdometerKm(r->vehicleOdometerValue);
+        const auto km = OdometerKm(r->vehicleOdometerValue);
         if (seen.positions.emplace(0, r->timeStamp, km).second)
             view.gnssAccumulatedDriving.push_back({r->timeStamp, CardWithGeneration(*r->cardNumberAndGenDriverSlot),
                                                    CardWithGeneration(*r->cardNumberAndGenCodriverSlot),
                                                    Position(*r->gnssPlaceRecord), km});
     }
     for (const auto* r : day.Records<vu1c::TVuBorderCrossingRecord>()) {
-        const std::uint32_t km = OdometerKm(r->vehicleOdometerValue);
+        const auto km = OdometerKm(r->vehicleOdometerValue);
         if (seen.positions.emplace(1, r->gnssPlaceAuthRecord->timeStamp, km).second)
             view.borderCrossings.push_back({CardWithGeneration(*r->cardNumberAndGenDriverSlot),
                                             CardWithGeneration(*r->cardNumberAndGenCodriverSlot), r->countryLeft,
@@ -185,7 +185,7 @@ void AddSmartDay(TVuView& view, DayRecords& seen, const vu1c::TVuBlock& day)
                                             NationAlpha(r->countryEntered), Position(*r->gnssPlaceAuthRecord), km});
     }
     for (const auto* r : day.Records<vu1c::TVuLoadUnloadRecord>()) {
-        const std::uint32_t km = OdometerKm(r->vehicleOdometerValue);
+        const auto km = OdometerKm(r->vehicleOdometerValue);
         if (seen.positions.emplace(2, r->timeStamp, km).second)
             view.loadUnloadOperations.push_back({r->timeStamp, r->operationType,
                                                  CardWithGeneration(*r->cardNumberAndGenDriverSlot),
@@ -283,11 +283,15 @@ TCalibrationView Calibration(const ::TVuCalibrationRecord& r)
     v.workshopCardExpiry = r.workshopCardExpiryDate;
     v.vin = PlainText(r.vehicleIdentificationNumber);
     v.registration = RegistrationView(*r.vehicleRegistrationIdentification);
-    v.wImpulsesPerKm = r.wVehicleCharacteristicConstant;
-    v.kImpulsesPerKm = r.kConstantOfRecordingEquipment;
-    v.tyreCircumferenceMm = r.lTyreCircumference / 8.0;
+    if (IsWordSet(r.wVehicleCharacteristicConstant))
+        v.wImpulsesPerKm = r.wVehicleCharacteristicConstant;
+    if (IsWordSet(r.kConstantOfRecordingEquipment))
+        v.kImpulsesPerKm = r.kConstantOfRecordingEquipment;
+    if (IsWordSet(r.lTyreCircumference))
+        v.tyreCircumferenceMm = r.lTyreCircumference / 8.0;
     v.tyreSize = PlainText(r.tyreSize);
-    v.authorisedSpeedKmh = r.authorisedSpeed;
+    if (IsSpeedSet(r.authorisedSpeed))
+        v.authorisedSpeedKmh = r.authorisedSpeed;
     v.oldOdometerKm = OdometerKm(r.oldOdometerValue);
     v.newOdometerKm = OdometerKm(r.newOdometerValue);
     v.oldTime = r.oldTimeValue;
@@ -427,6 +431,15 @@ void AddTechnical(TVuView& view, const TF7605& block)
 }
 
 } // namespace
+
+const TCalibrationView* LatestCalibration(const TVuTechnicalView& technical)
+{
+    const TCalibrationView* latest = nullptr;
+    for (const TCalibrationView& c : technical.calibrations)
+        if (c.nextCalibration.Set() && (!latest || c.newTime >= latest->newTime))
+            latest = &c;
+    return latest;
+}
 
 TGeneration VuGeneration(std::uint8_t trep)
 {

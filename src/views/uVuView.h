@@ -14,7 +14,8 @@
 // calibrations. These stay empty for generation 1.
 //
 // Times are TimeReal (seconds since 1970-01-01 UTC); 0 means the record holds
-// none. A record that lies across midnight comes in both days' blocks: the
+// none or holds "not set" (TTime). Odometers and calibration constants are
+// none when not set. A record that lies across midnight comes in both days' blocks: the
 // lists hold it once. Lists keep the order of the download.
 
 #include "uActivityView.h"
@@ -32,14 +33,14 @@ class TVuDownload;
 namespace views {
 
 struct TVuLastDownloadView {
-    std::uint32_t time = 0;
+    TTime time;
     std::optional<TCardNumberView> card;
     std::string companyOrWorkshop;
 };
 
 struct TCompanyLockView {
-    std::uint32_t lockIn = 0;
-    std::uint32_t lockOut = 0; // 0 while the lock holds
+    TTime lockIn;
+    TTime lockOut; // 0 while the lock holds
     std::string companyName;
     std::string companyAddress;
     std::optional<TCardNumberView> companyCard;
@@ -47,10 +48,10 @@ struct TCompanyLockView {
 
 struct TVuControlView {
     TControlTypeView type;
-    std::uint32_t time = 0;
+    TTime time;
     std::optional<TCardNumberView> controlCard;
-    std::uint32_t downloadPeriodBegin = 0;
-    std::uint32_t downloadPeriodEnd = 0;
+    TTime downloadPeriodBegin;
+    TTime downloadPeriodEnd;
 };
 
 struct TCardInsertionView {
@@ -58,13 +59,13 @@ struct TCardInsertionView {
     std::string firstNames;
     std::optional<TCardNumberView> card;
     std::optional<std::string> cardExpiry; // "2030-12-31"
-    std::uint32_t insertion = 0;
-    std::uint32_t withdrawal = 0; // 0 while the card is in
-    std::uint32_t odometerAtInsertionKm = 0;
-    std::uint32_t odometerAtWithdrawalKm = 0;
+    TTime insertion;
+    TTime withdrawal; // 0 while the card is in
+    std::optional<std::uint32_t> odometerAtInsertionKm;
+    std::optional<std::uint32_t> odometerAtWithdrawalKm;
     TSlot slot = TSlot::Driver;
     TRegistrationView previousVehicle;
-    std::uint32_t previousWithdrawal = 0;
+    TTime previousWithdrawal;
     bool manualEntry = false;
 };
 
@@ -76,24 +77,24 @@ struct TVuPlaceView {
 struct TVuIncidentView {
     std::uint8_t type = 0;
     std::uint8_t purpose = 0;
-    std::uint32_t begin = 0;
-    std::uint32_t end = 0;
+    TTime begin;
+    TTime end;
     // Driver slot at begin, co-driver slot at begin, driver slot at end, co-driver slot at end.
     std::array<std::optional<TCardNumberView>, 4> cards;
     std::optional<int> similarEvents; // events only
 };
 
 struct TOverSpeedingControlView {
-    std::uint32_t lastControl = 0;
-    std::uint32_t firstSince = 0;
+    TTime lastControl;
+    TTime firstSince;
     int numberSince = 0;
 };
 
 struct TOverSpeedingEventView {
     std::uint8_t type = 0;
     std::uint8_t purpose = 0;
-    std::uint32_t begin = 0;
-    std::uint32_t end = 0;
+    TTime begin;
+    TTime end;
     int maxSpeedKmh = 0;
     int averageSpeedKmh = 0;
     std::optional<TCardNumberView> card; // in the driver slot at begin
@@ -101,8 +102,8 @@ struct TOverSpeedingEventView {
 };
 
 struct TTimeAdjustmentView {
-    std::uint32_t oldTime = 0;
-    std::uint32_t newTime = 0;
+    TTime oldTime;
+    TTime newTime;
     std::string workshopName;
     std::string workshopAddress;
     std::optional<TCardNumberView> workshopCard;
@@ -110,7 +111,7 @@ struct TTimeAdjustmentView {
 
 // One minute of detailed speed: 60 values in km/h, one per second from begin.
 struct TSpeedMinuteView {
-    std::uint32_t begin = 0;
+    TTime begin;
     std::array<std::uint8_t, 60> speedsKmh{};
 };
 
@@ -132,19 +133,20 @@ struct TCalibrationView {
     std::string workshopName;
     std::string workshopAddress;
     std::optional<TCardNumberView> workshopCard;
-    std::uint32_t workshopCardExpiry = 0;
+    TTime workshopCardExpiry;
     std::string vin;
     TRegistrationView registration;
-    int wImpulsesPerKm = 0;
-    int kImpulsesPerKm = 0;
-    double tyreCircumferenceMm = 0; // l, in 1/8 mm on the medium
+    // None where the record holds the no-value code.
+    std::optional<int> wImpulsesPerKm;
+    std::optional<int> kImpulsesPerKm;
+    std::optional<double> tyreCircumferenceMm; // l, in 1/8 mm on the medium
     std::string tyreSize;
-    int authorisedSpeedKmh = 0;
-    std::uint32_t oldOdometerKm = 0;
-    std::uint32_t newOdometerKm = 0;
-    std::uint32_t oldTime = 0;
-    std::uint32_t newTime = 0;
-    std::uint32_t nextCalibration = 0;
+    std::optional<int> authorisedSpeedKmh;
+    std::optional<std::uint32_t> oldOdometerKm;
+    std::optional<std::uint32_t> newOdometerKm;
+    TTime oldTime;
+    TTime newTime;
+    TTime nextCalibration;
     // Smart tachographs: the seals in use (unused records left out); version 2
     // adds the rest.
     std::vector<TSealView> seals;
@@ -155,14 +157,14 @@ struct TCalibrationView {
     std::optional<std::uint8_t> byDefaultLoadType;     // LoadType: 0 undefined, 1 goods, 2 passengers
     std::optional<std::uint8_t> calibrationCountry;
     std::string calibrationCountryAlpha;
-    std::uint32_t calibrationCountryTime = 0;
+    TTime calibrationCountryTime;
 };
 
 // A motion sensor paired with the VU, or an external GNSS facility coupled with it.
 struct TSensorView {
     TSerialNumberView serialNumber;
     std::string approvalNumber;
-    std::uint32_t date = 0; // of the pairing or coupling
+    TTime date; // of the pairing or coupling
 };
 
 // A card a smart VU has seen.
@@ -183,13 +185,13 @@ struct TVuTechnicalView {
     std::string partNumber;
     TSerialNumberView serialNumber;
     std::string softwareVersion;
-    std::uint32_t softwareInstallation = 0;
-    std::uint32_t manufacturingDate = 0;
+    TTime softwareInstallation;
+    TTime manufacturingDate;
     std::string approvalNumber;
     TSerialNumberView sensorSerialNumber;
     // A smart VU: the pairing with the latest date.
     std::string sensorApprovalNumber;
-    std::uint32_t sensorFirstPairing = 0;
+    TTime sensorFirstPairing;
     std::vector<TCalibrationView> calibrations;
 
     // Smart tachographs.
@@ -204,11 +206,11 @@ struct TVuTechnicalView {
 
 // The vehicle's position when its accumulated driving reached a multiple of three hours.
 struct TVuGnssAccumulatedDrivingView {
-    std::uint32_t time = 0;
+    TTime time;
     std::optional<TCardNumberView> driverCard;   // in the driver slot
     std::optional<TCardNumberView> coDriverCard; // in the co-driver slot
     TGnssPositionView position;
-    std::uint32_t odometerKm = 0;
+    std::optional<std::uint32_t> odometerKm;
 };
 
 struct TVuBorderCrossingView {
@@ -219,16 +221,16 @@ struct TVuBorderCrossingView {
     std::uint8_t countryEntered = 0;
     std::string countryEnteredAlpha;
     TGnssPositionView position; // its time is the crossing's
-    std::uint32_t odometerKm = 0;
+    std::optional<std::uint32_t> odometerKm;
 };
 
 struct TVuLoadUnloadView {
-    std::uint32_t time = 0;
+    TTime time;
     std::uint8_t operation = 0; // OperationType: 1 load, 2 unload, 3 both at once
     std::optional<TCardNumberView> driverCard;
     std::optional<TCardNumberView> coDriverCard;
     TGnssPositionView position;
-    std::uint32_t odometerKm = 0;
+    std::optional<std::uint32_t> odometerKm;
 };
 
 // What the reader met that the data dictionary does not have.
@@ -251,9 +253,9 @@ struct TVuView {
     bool hasOverview = false;
     std::string vin;
     TRegistrationView registration;
-    std::uint32_t currentDateTime = 0;
-    std::uint32_t downloadableBegin = 0;
-    std::uint32_t downloadableEnd = 0;
+    TTime currentDateTime;
+    TTime downloadableBegin;
+    TTime downloadableEnd;
     std::uint8_t cardSlotsStatus = 0;
     std::uint8_t driverSlotCard = 0;   // low nibble: 0 none, 1 driver, 2 workshop, 3 control, 4 company
     std::uint8_t coDriverSlotCard = 0; // high nibble
@@ -284,6 +286,11 @@ struct TVuView {
     std::vector<TVuBlockView> blocks;
     std::vector<TVuNoteView> notes;
 };
+
+// The calibration whose next calibration date is due: of the records with
+// that date set, the latest (by its new date-time, then its place in the
+// list); none when no record sets it.
+const TCalibrationView* LatestCalibration(const TVuTechnicalView& technical);
 
 // The generation of a VU transfer response.
 TGeneration VuGeneration(std::uint8_t trep);

@@ -478,20 +478,21 @@ TEST_F(InspectVerifyCard, Activities)
                                                .Image());
     const QString vu = Write("vu,1.ddd", SignedVuDownload(Equipment(), MsCert(), EquipmentCert()).download);
 
+    // Never downloaded: nothing is known after the last change, the driving begun at 01:30.
     const CliRun text = Cli({"activities", card});
     EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
     EXPECT_EQ(text.Lines(), (QStringList{
                                 "2020-07-04T00:00:00Z  2020-07-04T01:30:00Z    90  work          driver     single  card",
-                                "2020-07-04T01:30:00Z  2020-07-05T00:00:00Z  1350  driving       driver     single  card",
+                                "2020-07-04T01:30:00Z  2020-07-05T00:00:00Z  1350  not recorded",
                             }));
 
     const CliRun csv = Cli({"activities", "--csv", card, vu});
     EXPECT_EQ(csv.exitCode, 0) << csv.err.toStdString();
     const QStringList lines = csv.Lines();
-    ASSERT_EQ(lines.size(), 1 + 2 + 1);
+    ASSERT_EQ(lines.size(), 1 + 1 + 1);
     EXPECT_EQ(lines[0], "file,source,date,slot,start,end,minutes,activity,crew,card_inserted,manual_entry");
     EXPECT_EQ(lines[1], card + ",card,2020-07-04,driver,2020-07-04T00:00:00Z,2020-07-04T01:30:00Z,90,work,single,yes,no");
-    EXPECT_EQ(lines[3], "\"" + vu + "\",vu,2020-07-04,driver,2020-07-04T01:00:00Z,2020-07-05T00:00:00Z,1380,driving,single,yes,no");
+    EXPECT_EQ(lines[2], "\"" + vu + "\",vu,2020-07-04,driver,2020-07-04T01:00:00Z,2020-07-05T00:00:00Z,1380,driving,single,yes,no");
 
     // A card without the files every download holds: what is there is printed, and the gap named.
     const CliRun cut = Cli({"activities", Write("cut.ddd", MakeCardImage()
@@ -633,6 +634,18 @@ TEST(InspectVerifySamples, JsonAndActivitiesOfRealDownloads)
         }
         const QJsonArray days = (vu ? file["vu"] : file["card"])["activities"].toArray();
         EXPECT_GT(days.size(), 20);
+        // "Not set" is never a date or a distance.
+        EXPECT_FALSE(run.out.contains("2106-02-07"));
+        EXPECT_FALSE(run.out.contains("16777215"));
+        // Nothing after the data's end: the newest day ends at its last change, 12:16.
+        if (QString(name) == "card-es-2023.ddd") {
+            const QJsonObject last = days.last().toObject();
+            EXPECT_EQ(last["notRecordedAfter"].toString(), "2023-04-28T12:16:00Z");
+            EXPECT_EQ(last["totals"]["drivingMinutes"].toInt(), 24);
+            EXPECT_EQ(last["spans"].toArray().last()["end"].toString(), "2023-04-28T12:16:00Z");
+            const QStringList text = Cli({"activities", path}).Lines();
+            EXPECT_TRUE(text.contains("2023-04-28T12:16:00Z  2023-04-29T00:00:00Z   704  not recorded"));
+        }
         const CliRun spans = Cli({"activities", "--csv", path});
         EXPECT_EQ(spans.exitCode, 0) << spans.err.toStdString();
         if (smart) {

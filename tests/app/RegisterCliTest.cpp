@@ -149,13 +149,14 @@ TEST_F(RegisterCli, TableOfTheSavedDestinationInTheInterfaceLanguage)
         cells << line.split(QRegularExpression(" {2,}"));
     ASSERT_EQ(cells.size(), 7) << run.out.toStdString();
     EXPECT_EQ(cells[0], (QStringList{"Status", "Art", "Kartennummer / Kennzeichen", "Inhaber / FIN", "Staat",
-                                     "Ablauf der Karte", "Letzter Download", QString::fromUtf8("Nächster Download fällig"),
+                                     "Ablauf der Karte",
+                                     QString::fromUtf8("Gültigkeit der Karte / Nächste Kalibrierung"), "Letzter Download", QString::fromUtf8("Nächster Download fällig"),
                                      "Verbleibende Tage", "Signatur", "Archive"}));
-    // A VU has no card expiry: its blank column runs into the next gap.
+    // A VU has no card expiry, and without technical data no calibration: its blank columns run into the next gap.
     EXPECT_EQ(cells[1], (QStringList{QString::fromUtf8("Überfällig"), "Fahrzeugeinheit", "AB 123", "VIN00000000000001",
                                      "D", "2020-04-16", "2020-07-15", "-5", QString::fromUtf8("Nicht prüfbar"), "1"}));
     EXPECT_EQ(cells[2], (QStringList{"", "Fahrerkarte", "ES00000000000001", "SURNAME, FIRST", "E", "2009-07-13",
-                                     "2020-07-17", "2020-08-14", "25", QString::fromUtf8("Nicht prüfbar"), "1"}));
+                                     "Abgelaufen", "2020-07-17", "2020-08-14", "25", QString::fromUtf8("Nicht prüfbar"), "1"}));
     EXPECT_EQ(cells[3], (QStringList{QString::fromUtf8("Dateien außerhalb des Verzeichnisses")}));
     EXPECT_EQ(cells[4], (QStringList{"Datei", "Grund"}));
     EXPECT_EQ(cells[5].mid(1), (QStringList{"Keine Fahrtenschreiberdaten"}));

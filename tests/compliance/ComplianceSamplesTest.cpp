@@ -6,33 +6,19 @@
 #include "uCardView.h"
 #include "uCompliance.h"
 #include "uTachy1BDownload.h"
+#include "uTimelineSource.h"
+#include "uViewText.h"
 #include "uVuView.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <string>
 
 using namespace pellkit::test;
 using compliance::TAnalysis;
 using compliance::TTimeline;
 
 namespace {
-
-template <typename Days, typename SpansOf>
-TTimeline TimelineOf(const Days& days, const std::vector<views::TSpecificConditionView>& conditions, SpansOf spansOf)
-{
-    TTimeline t;
-    for (const auto& day : days) {
-        const auto& spans = spansOf(day);
-        t.spans.insert(t.spans.end(), spans.begin(), spans.end());
-        t.begin = t.begin == 0 ? day.date : std::min(t.begin, day.date);
-        t.end = std::max(t.end, day.date + 86400);
-    }
-    for (const auto& c : conditions)
-        if (const auto condition = compliance::ConditionOfType(c.type))
-            t.conditions.push_back({c.time, *condition});
-    return t;
-}
 
 // Working time is driving and work, whether in scope or not: the weeks hold
 // all of it, the shifts never overlap, every finding lies in the data.
@@ -79,9 +65,16 @@ TEST(ComplianceSamples, Cards)
             // What was read before the reader stopped is analysed.
         }
         const views::TCardView view = views::ViewCard(card);
-        const TTimeline t = TimelineOf(view.activities, view.specificConditions,
-                                       [](const views::TCardActivityDay& d) { return d.spans; });
-        ExpectWhole(t, compliance::Analyse(t));
+        const TTimeline t = compliance::CardTimeline(view);
+        const TAnalysis a = compliance::Analyse(t);
+        ExpectWhole(t, a);
+        // The data ends at the newest day's last change (12:16), read out before it: the
+        // rest of the day is no rest that ends the shift.
+        if (std::string(name) == "card-es-2023.ddd") {
+            EXPECT_EQ(views::IsoDateTime(a.end), "2023-04-28T12:16:00Z");
+            ASSERT_FALSE(a.shifts.empty());
+            EXPECT_TRUE(a.shifts.back().open);
+        }
     }
     if (!any)
         GTEST_SKIP() << "no sample cards in " << SamplesDir() << " (set PELLKIT_SAMPLES)";
@@ -103,8 +96,7 @@ TEST(ComplianceSamples, VuDriverSlots)
         } catch (const ETachoError&) {
         }
         const views::TVuView view = views::ViewVu(vu);
-        const TTimeline t = TimelineOf(view.activities, view.specificConditions,
-                                       [](const views::TVuActivityDay& d) { return d.perSlot[0].spans; });
+        const TTimeline t = compliance::VuSlotTimeline(view, views::TSlot::Driver);
         ExpectWhole(t, compliance::Analyse(t));
     }
     if (!any)

@@ -79,3 +79,29 @@ TEST(RegisterDue, NoDownloadIsOverdueAndTheLastSecondDoesNotWrap)
     EXPECT_GT(late.daysLeft, 0);
     EXPECT_EQ(late.due, reg::TDueState::Ok);
 }
+
+// A card's expiry and a VU's next calibration: soon within 30 calendar days, past the day after.
+TEST(RegisterDue, DeadlineStatesAtTheThirtyDayBoundaries)
+{
+    using reg::TDueState;
+    const struct {
+        const char* deadline;
+        const char* today;
+        int daysLeft;
+        TDueState state;
+    } cases[] = {
+        {"2023-07-01T00:00:00Z", "2023-05-31T23:59:59Z", 31, TDueState::Ok},
+        {"2023-07-01T00:00:00Z", "2023-06-01T00:00:00Z", 30, TDueState::DueSoon},
+        {"2023-03-01T00:00:00Z", "2023-01-30T12:00:00Z", 30, TDueState::DueSoon}, // across February
+        {"2023-07-01T00:00:00Z", "2023-07-01T23:59:59Z", 0, TDueState::DueSoon},   // the last day still counts
+        {"2023-07-01T23:59:59Z", "2023-07-02T00:00:00Z", -1, TDueState::Overdue},
+        {"2020-01-01T00:00:00Z", "2023-07-02T00:00:00Z", -1278, TDueState::Overdue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.deadline) + " today " + c.today);
+        const reg::TDeadline d = reg::DeadlineAt(At(c.deadline), At(c.today));
+        EXPECT_EQ(d.daysLeft, c.daysLeft);
+        EXPECT_EQ(d.state, c.state);
+    }
+    EXPECT_FALSE(reg::DeadlineAt(0, At("2023-07-02T00:00:00Z")).state.has_value());
+}

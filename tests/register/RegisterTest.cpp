@@ -249,6 +249,50 @@ TEST_F(Register, SmartTachographFilesGetTheirRows)
     EXPECT_NE(v->lastDownload, 0u);
 }
 
+// A card that records no download was downloaded when its archive was
+// written, and says so; a VU's next calibration is that of its latest
+// calibration record that sets one; both survive the cache.
+TEST_F(Register, DeadlinesAndTheDateOfACardWithoutItsDownload)
+{
+    const fs::path noDownload = Write("no-download.ddd", pellkit::test::MakeCardImage(TCardFields{}.Number("ES00000000000003")));
+    fs::last_write_time(noDownload, fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(
+                                        std::chrono::seconds(kToday - 2 * kDay + 3600))));
+    Write("card.ddd", Card("ES00000000000001", kToday - kDay));
+    // Two calibrations: the latest (the first record) has no next calibration date.
+    Bytes technical = pellkit::test::TechnicalData(2);
+    const std::size_t latestNext = pellkit::test::TechnicalData(0).size() + 163;
+    std::fill(technical.begin() + static_cast<std::ptrdiff_t>(latestNext),
+              technical.begin() + static_cast<std::ptrdiff_t>(latestNext + 4), 0xFF);
+    Write("vu.ddd", pellkit::test::MakeVuDownload({Vu("AB 123", "VIN00000000000001", kToday - 10 * kDay),
+                                                   pellkit::test::MakeTransferResponse(0x05, technical)}));
+    Write("vu-bare.ddd", Vu("CD 456", "VIN00000000000002", kToday - 10 * kDay));
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "read" : "cached");
+        const reg::TRegister r = Run();
+        ASSERT_EQ(r.rows.size(), 4u);
+        const reg::TRegisterRow* filed = Row(r, "ES00000000000003");
+        ASSERT_NE(filed, nullptr);
+        EXPECT_EQ(filed->lastDownload, kToday - 2 * kDay + 3600);
+        EXPECT_EQ(filed->lastDownloadSource, reg::TDateSource::FileTime);
+        EXPECT_EQ(filed->due, reg::TDueState::Ok);
+        EXPECT_EQ(filed->expiry.state, reg::TDueState::Overdue); // the made-up card expired in 2009
+        const reg::TRegisterRow* card = Row(r, "ES00000000000001");
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->lastDownloadSource, reg::TDateSource::Data);
+        EXPECT_NE(card->expiry.time, 0u);
+        const reg::TRegisterRow* vu = Row(r, "AB 123");
+        ASSERT_NE(vu, nullptr);
+        EXPECT_EQ(vu->nextCalibration.time, pellkit::test::kDay + 700 * kDay);
+        EXPECT_EQ(vu->nextCalibration.state, reg::TDueState::Ok);
+        EXPECT_EQ(vu->lastDownloadSource, reg::TDateSource::Data);
+        const reg::TRegisterRow* bare = Row(r, "CD 456");
+        ASSERT_NE(bare, nullptr);
+        EXPECT_EQ(bare->nextCalibration.time, 0u);
+        EXPECT_FALSE(bare->nextCalibration.state.has_value());
+    }
+}
+
 TEST_F(Register, SecondRunComesFromTheCacheAndChangedFilesAreReadAgain)
 {
     const fs::path a = Write("a.ddd", Card("ES00000000000001", kToday - 3 * kDay));
@@ -498,7 +542,8 @@ TEST_F(Register, AChangedOrFutureDownloadDateNeverDecidesTheDates)
     const Bytes date = pellkit::test::BE32(kToday - 3 * kDay);
     const auto at = std::search(changed.begin(), changed.end(), date.begin(), date.end());
     ASSERT_NE(at, changed.end());
-    std::fill(at, at + 4, std::uint8_t{0xFF}); // 2106
+    const Bytes moved = pellkit::test::BE32(kToday - kDay);
+    std::copy(moved.begin(), moved.end(), at);
     Write("genuine.ddd", genuine);
     const fs::path copy = Write("copy.ddd", changed);
     // The same change with no genuine file beside it.
@@ -537,9 +582,9 @@ TEST_F(Register, AChangedOrFutureDownloadDateNeverDecidesTheDates)
             std::uint32_t download;
             const char* reason;
         } setAside[] = {
-            {copy, reg::TOtherKind::InvalidSignature, 0xFFFFFFFF,
-             "the signature is invalid: its download date (2106-02-07T06:28:15Z) does not count"},
-            {onlyCopy, reg::TOtherKind::InvalidSignature, 0xFFFFFFFF, "the signature is invalid"},
+            {copy, reg::TOtherKind::InvalidSignature, kToday - kDay,
+             "the signature is invalid: its download date (2020-07-19T00:00:00Z) does not count"},
+            {onlyCopy, reg::TOtherKind::InvalidSignature, kToday - kDay, "the signature is invalid"},
             {ahead, reg::TOtherKind::FutureDownload, kToday + 10 * kDay,
              "the download date 2020-07-30T00:00:00Z is after today (2020-07-20)"},
             {early, reg::TOtherKind::FutureDownload, kToday - 2 * kDay,

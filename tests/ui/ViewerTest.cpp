@@ -127,7 +127,11 @@ TEST_F(Viewer, ShowsACardsIdentityDaysListsAndRecords)
     const views::TActivityTotals& first = chart.Days()[0].totals;
     EXPECT_EQ((std::array{first.breakRest, first.driving, first.work, first.availability}),
               (std::array{360 + 720, 270, 30, 60}));
-    EXPECT_EQ(chart.Days()[1].totals.driving, 1440);
+    // Read out at 01:00 on the newest day: nothing after is known, nor drawn as driving.
+    EXPECT_EQ(chart.Days()[1].totals.driving, 60);
+    EXPECT_EQ(chart.Days()[1].notRecordedAfter, 3600u);
+    EXPECT_EQ(TDayChart::NotRecordedText(chart.Days()[1]), MessageText(msg::ActivityNotRecorded) + QStringLiteral(": 01:00–24:00"));
+    EXPECT_TRUE(TDayChart::NotRecordedText(chart.Days()[0]).isEmpty());
     EXPECT_EQ(panel.cbMonth->count(), 2);
 
     // What the mouse finds where the bar is drawn, and what its tooltip says.

@@ -104,20 +104,119 @@ TEST(ActivityDays, CardRingToDaysWithTotals)
     day2[11] = 0x2C;
     Bytes ring = Concat({day1, day2});
     ring.resize(64, 0);
+    // Downloaded the day after: the newest day is whole.
     const Bytes image = MakeCardImage()
                             .AddApplicationIdentification({.activityStructureLength = 64})
                             .AddDriverActivity(0, static_cast<std::uint16_t>(day1.size()), ring)
+                            .AddCardDownload(D + 2 * 86400 + 600)
                             .Image();
     TMemoryStream stream(image);
     T1BDriverCard card;
     card.LoadImage(stream);
     const auto days = views::CardActivityDays(card);
     ASSERT_EQ(days.size(), 2u);
+    EXPECT_FALSE(days[1].notRecordedAfter.has_value());
     EXPECT_EQ(days[0].date, D);
     EXPECT_EQ(days[0].totals, (views::TActivityTotals{.breakRest = 480, .driving = 120, .unknown = 840}));
     EXPECT_EQ(days[1].date, D + 86400);
     EXPECT_EQ(days[1].distanceKm, 300);
     EXPECT_EQ(days[1].totals.work, 1440);
+}
+
+// A card's newest day ends where its data ends; the day before stays whole.
+// Its last change is driving at 08:00, after work from 00:00.
+TEST(ActivityDays, CardNewestDayEndsWhereTheDataEnds)
+{
+    constexpr std::uint32_t D1 = D + 86400;
+    const struct {
+        const char* what;
+        std::optional<std::uint32_t> download;
+        std::optional<std::uint32_t> notRecordedAfter;
+        int work, driving;
+    } cases[] = {
+        {"read out on the day after its last change: ends then", D1 + 10 * 3600 + 30, 10 * 3600 + 30, 480, 120},
+        {"read out on a later day: whole", D1 + 86400 + 5 * 3600, std::nullopt, 480, 960},
+        {"never read out: ends at its last change", std::nullopt, 8 * 3600, 480, 0},
+        {"read out not set: as never", 0xFFFFFFFFu, 8 * 3600, 480, 0},
+        {"read out before its last change: ends there too", D1 + 7 * 3600, 8 * 3600, 480, 0},
+        {"read out a day before: ends there too", D + 3600, 8 * 3600, 480, 0},
+        {"read out at its last change: ends there", D1 + 8 * 3600, 8 * 3600, 480, 0},
+    };
+    const Bytes day1 = DailyRecord(0, 14, D, {W(0, false, false, kBreakRest, 0)});
+    const Bytes day2 = DailyRecord(14, 16, D1, {W(0, false, false, kWork, 0), W(0, false, false, kDriving, 480)});
+    Bytes ring = Concat({day1, day2});
+    ring.resize(64, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto builder = MakeCardImage()
+                           .AddApplicationIdentification({.activityStructureLength = 64})
+                           .AddDriverActivity(0, static_cast<std::uint16_t>(day1.size()), ring);
+        if (c.download)
+            builder.AddCardDownload(*c.download);
+        TMemoryStream stream(builder.Image());
+        T1BDriverCard card;
+        card.LoadImage(stream);
+        const auto days = views::CardActivityDays(card);
+        ASSERT_EQ(days.size(), 2u);
+        EXPECT_FALSE(days[0].notRecordedAfter.has_value());
+        EXPECT_EQ(days[0].totals.breakRest, 1440);
+        EXPECT_EQ(days[1].notRecordedAfter, c.notRecordedAfter);
+        EXPECT_EQ(days[1].totals, (views::TActivityTotals{.work = c.work, .driving = c.driving}));
+        for (const auto& span : days[1].spans)
+            EXPECT_LE(span.end, views::RecordedUntil(days[1]));
+    }
+}
+
+// A VU's day ends at the overview's current date-time, both slots; a day
+// without activity records but with distance says so.
+TEST(ActivityDays, VuDayEndsAtTheDownload)
+{
+    auto day = [](std::uint32_t date, std::uint32_t km, std::vector<std::uint16_t> words) {
+        return MakeTransferResponse(0x02, ActivitiesData({.day = date, .odometerMidnight = km, .changes = words}));
+    };
+    const Bytes download = MakeVuDownload(
+        {MakeOverviewResponse(0x0D, "AB 123", "WDB9634031L123456", D + 2 * 86400 + 13 * 3600 + 20),
+         day(D, 1000, {W(0, false, false, kDriving, 0), W(1, false, true, kBreakRest, 0)}),
+         day(D + 86400, 1250, {}),
+         day(D + 2 * 86400 + 86399, 1300, {W(0, false, false, kWork, 0), W(1, false, true, kBreakRest, 0), W(0, false, false, kDriving, 840)})});
+    TMemoryStream stream(download);
+    TVuDownload vu;
+    vu.LoadFromStream(stream);
+    const auto days = views::VuActivityDays(vu);
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_FALSE(days[0].notRecordedAfter.has_value());
+    EXPECT_EQ(days[0].perSlot[0].totals.driving, 1440);
+    EXPECT_TRUE(views::DrivenWithoutActivities(days[1]));
+    EXPECT_FALSE(views::DrivenWithoutActivities(days[0]));
+    EXPECT_EQ(days[2].notRecordedAfter, 13u * 3600 + 20);
+    EXPECT_EQ(days[2].perSlot[0].totals, (views::TActivityTotals{.work = 780}));
+    EXPECT_EQ(days[2].perSlot[1].totals, (views::TActivityTotals{.breakRest = 780}));
+    EXPECT_TRUE(days[2].perSlot[0].spans.size() == 1u && days[2].perSlot[0].spans[0].end == D + 2 * 86400 + 13 * 3600 + 20);
+}
+
+// The calendar of recorded days: every day between the first and the last,
+// the gaps marked, months without data kept.
+TEST(ActivityDays, CalendarMarksDaysAndMonthsWithoutData)
+{
+    // 2020-07-04, 2020-07-06 (twice), then 2020-10-01.
+    const std::uint32_t dates[] = {D, D + 2 * 86400, D + 2 * 86400, D + 89 * 86400};
+    const auto calendar = views::CalendarOfDates(dates);
+    ASSERT_EQ(calendar.size(), 90u);
+    EXPECT_EQ(calendar[0].recorded, 0u);
+    EXPECT_FALSE(calendar[1].recorded.has_value());
+    EXPECT_EQ(calendar[1].date, D + 86400);
+    EXPECT_EQ(calendar[2].recorded, 1u);
+    EXPECT_EQ(calendar[89].recorded, 3u);
+    const auto months = views::CalendarMonths(calendar);
+    ASSERT_EQ(months.size(), 4u);
+    EXPECT_EQ(months[0].year, 2020);
+    EXPECT_EQ(months[0].month, 7);
+    EXPECT_EQ(months[0].recordedDays, 2);
+    EXPECT_EQ(months[1].recordedDays, 0); // August
+    EXPECT_EQ(months[2].recordedDays, 0); // September
+    EXPECT_EQ(months[3].month, 10);
+    EXPECT_EQ(months[3].recordedDays, 1);
+    EXPECT_TRUE(views::CalendarOfDates({}).empty());
 }
 
 TEST(ActivityDays, VuDaysAndTheirDistance)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <array>
 #include <cmath>
 #include <map>
@@ -49,6 +51,25 @@ std::array<int, 5> Totals(const std::vector<std::uint16_t>& words, bool card)
 }
 
 std::array<int, 5> Of(const views::TActivityTotals& t) { return {t.breakRest, t.availability, t.work, t.driving, t.unknown}; }
+
+// The bytes' totals run every day to 24:00; the view's newest day ends where
+// the data does, so that day holds at most as much of each activity, and with
+// the rest not recorded, the whole day.
+void ExpectDayTotals(const views::TCardActivityDay& day, const std::array<int, 5>& bytes, bool newest)
+{
+    if (!newest || !day.notRecordedAfter) {
+        EXPECT_EQ(Of(day.totals), bytes);
+        return;
+    }
+    const auto totals = Of(day.totals);
+    int sum = 0;
+    for (std::size_t a = 0; a < totals.size(); ++a) {
+        EXPECT_LE(totals[a], bytes[a]) << "activity " << a;
+        sum += totals[a];
+    }
+    const int notRecorded = static_cast<int>(86400 - *day.notRecordedAfter) / 60;
+    EXPECT_NEAR(sum + notRecorded, 1440, 1);
+}
 
 // date -> totals, from the image's activity file of the application whose
 // data blocks are of kind dataKind.
@@ -189,7 +210,8 @@ TEST(ActivitySamples, CardTotalsMatchTheBytes)
         int driving = 0;
         for (std::size_t i = 0; i < days.size(); ++i) {
             EXPECT_EQ(days[i].date, expected[i].first / 86400 * 86400) << "day " << i;
-            EXPECT_EQ(Of(days[i].totals), expected[i].second) << "day " << i;
+            SCOPED_TRACE("day " + std::to_string(i));
+            ExpectDayTotals(days[i], expected[i].second, i + 1 == days.size());
             driving += days[i].totals.driving;
         }
         EXPECT_GT(driving, 0);
@@ -212,7 +234,8 @@ TEST(ActivitySamples, SmartCardTotalsMatchTheBytesOfTheirGeneration2File)
         EXPECT_GT(days.size(), 28u);
         for (std::size_t i = 0; i < days.size(); ++i) {
             EXPECT_EQ(days[i].date, expected[i].first / 86400 * 86400) << "day " << i;
-            EXPECT_EQ(Of(days[i].totals), expected[i].second) << "day " << i;
+            SCOPED_TRACE("day " + std::to_string(i));
+            ExpectDayTotals(days[i], expected[i].second, i + 1 == days.size());
         }
     }
 }
@@ -290,8 +313,17 @@ TEST(ActivitySamples, SmartVuTotalsMatchTheBytes)
     for (std::size_t i = 0; i < days.size(); ++i) {
         EXPECT_EQ(days[i].date, expected[i].date / 86400 * 86400) << "day " << i;
         EXPECT_EQ(days[i].odometerMidnightKm, expected[i].odometer) << "day " << i;
-        EXPECT_EQ(Of(days[i].perSlot[0].totals), expected[i].perSlot[0]) << "day " << i;
-        EXPECT_EQ(Of(days[i].perSlot[1].totals), expected[i].perSlot[1]) << "day " << i;
+        // The day of the download ends at the VU's current date-time; the bytes run to 24:00.
+        for (std::size_t slot = 0; slot < 2; ++slot) {
+            SCOPED_TRACE("day " + std::to_string(i) + " slot " + std::to_string(slot));
+            const auto totals = Of(days[i].perSlot[slot].totals);
+            if (!days[i].notRecordedAfter) {
+                EXPECT_EQ(totals, expected[i].perSlot[slot]);
+                continue;
+            }
+            for (std::size_t a = 0; a < totals.size(); ++a)
+                EXPECT_LE(totals[a], expected[i].perSlot[slot][a]);
+        }
         if (i > 0 && expected[i].odometer >= expected[i - 1].odometer) {
             EXPECT_EQ(days[i].distanceKm, expected[i].odometer - expected[i - 1].odometer);
         }

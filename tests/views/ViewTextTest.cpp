@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using pellkit::test::Bytes;
 
 namespace {
@@ -68,6 +70,8 @@ TEST(ViewText, TimesDatesAndNumbers)
 
     const std::uint8_t odometer[3] = {0x01, 0x86, 0xA0};
     EXPECT_EQ(views::OdometerKm(odometer), 100000u);
+    const std::uint8_t zeroKm[3] = {0, 0, 0};
+    EXPECT_EQ(views::OdometerKm(zeroKm), 0u);
     EXPECT_EQ(views::NationAlpha(0x0D), "D");
     EXPECT_EQ(views::NationAlpha(0x0F), "E");
     EXPECT_EQ(views::NationAlpha(0x00), "");
@@ -76,3 +80,31 @@ TEST(ViewText, TimesDatesAndNumbers)
 }
 
 } // namespace
+
+// "Not set" per data type: the no-value codes are no value, their neighbours are.
+TEST(ViewText, NotSetPerDataType)
+{
+    const struct {
+        const char* what;
+        bool set;
+        bool expected;
+    } cases[] = {
+        {"TimeReal 0", views::IsTimeSet(0), false},
+        {"TimeReal FFFFFFFFh", views::IsTimeSet(0xFFFFFFFFu), false},
+        {"TimeReal FFFFFFFEh", views::IsTimeSet(0xFFFFFFFEu), true},
+        {"TimeReal 1", views::IsTimeSet(1), true},
+        {"OdometerShort FFFFFFh", views::OdometerKm(std::array<std::uint8_t, 3>{0xFF, 0xFF, 0xFF}).has_value(), false},
+        {"OdometerShort FFFFFEh", views::OdometerKm(std::array<std::uint8_t, 3>{0xFF, 0xFF, 0xFE}).has_value(), true},
+        {"w, k, l FFFFh", views::IsWordSet(0xFFFF), false},
+        {"w, k, l 0", views::IsWordSet(0), true},
+        {"Speed FFh", views::IsSpeedSet(0xFF), false},
+        {"Speed FEh", views::IsSpeedSet(0xFE), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.set, c.expected) << c.what;
+    // The views keep a time as TTime: not set reads as 0, whatever code it carries.
+    EXPECT_EQ(std::uint32_t{views::TTime(0xFFFFFFFFu)}, 0u);
+    EXPECT_FALSE(views::TTime(0xFFFFFFFFu).Set());
+    EXPECT_EQ(std::uint32_t{views::TTime(1682680000u)}, 1682680000u);
+    EXPECT_EQ(views::TimeOrNone(0xFFFFFFFFu), std::nullopt);
+}

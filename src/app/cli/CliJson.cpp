@@ -28,6 +28,10 @@ QJsonValue Time(std::uint32_t timeReal) { return timeReal == 0 ? QJsonValue() : 
 
 QJsonValue Date(const std::optional<std::string>& date) { return date ? QJsonValue(Text(*date)) : QJsonValue(); }
 
+// A value that is not set is null.
+template <class T> QJsonValue Value(const std::optional<T>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
+QJsonValue Km(const std::optional<std::uint32_t>& km) { return km ? QJsonValue(static_cast<qint64>(*km)) : QJsonValue(); }
+
 QString Hex(std::uint32_t value, int digits) { return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper(); }
 
 QJsonObject Nation(std::uint8_t code, const std::string& alpha)
@@ -68,6 +72,12 @@ QJsonObject Totals(const TActivityTotals& t)
             {"unknownMinutes", t.unknown}};
 }
 
+// Where the day stops being recorded, or null for a whole day.
+template <class Day> QJsonValue NotRecordedAfter(const Day& day)
+{
+    return day.notRecordedAfter ? QJsonValue(Text(IsoDateTime(RecordedUntil(day)))) : QJsonValue();
+}
+
 QJsonArray Spans(const std::vector<TActivitySpan>& spans)
 {
     QJsonArray out;
@@ -94,7 +104,7 @@ QJsonObject Place(const TPlaceView& p)
             {"entry", Name(PlaceEntryName(p.entryType))},
             {"country", Nation(p.country, p.countryAlpha)},
             {"region", p.region},
-            {"odometerKm", static_cast<qint64>(p.odometerKm)},
+            {"odometerKm", Km(p.odometerKm)},
             {"gnss", p.gnss ? QJsonValue(Gnss(*p.gnss)) : QJsonValue()}};
 }
 
@@ -155,13 +165,13 @@ QJsonObject Calibration(const TCalibrationView& c)
             {"workshopCardExpiry", Time(c.workshopCardExpiry)},
             {"vin", Text(c.vin)},
             {"registration", Registration(c.registration)},
-            {"wImpulsesPerKm", c.wImpulsesPerKm},
-            {"kImpulsesPerKm", c.kImpulsesPerKm},
-            {"tyreCircumferenceMm", c.tyreCircumferenceMm},
+            {"wImpulsesPerKm", Value(c.wImpulsesPerKm)},
+            {"kImpulsesPerKm", Value(c.kImpulsesPerKm)},
+            {"tyreCircumferenceMm", Value(c.tyreCircumferenceMm)},
             {"tyreSize", Text(c.tyreSize)},
-            {"authorisedSpeedKmh", c.authorisedSpeedKmh},
-            {"oldOdometerKm", static_cast<qint64>(c.oldOdometerKm)},
-            {"newOdometerKm", static_cast<qint64>(c.newOdometerKm)},
+            {"authorisedSpeedKmh", Value(c.authorisedSpeedKmh)},
+            {"oldOdometerKm", Km(c.oldOdometerKm)},
+            {"newOdometerKm", Km(c.newOdometerKm)},
             {"oldTime", Time(c.oldTime)},
             {"newTime", Time(c.newTime)},
             {"nextCalibration", Time(c.nextCalibration)}};
@@ -316,8 +326,8 @@ QJsonObject CardJson(const TCardView& c)
                                [](const TCardVehicleView& v) {
                                    return QJsonObject{{"firstUse", Time(v.firstUse)},
                                                       {"lastUse", Time(v.lastUse)},
-                                                      {"odometerBeginKm", static_cast<qint64>(v.odometerBeginKm)},
-                                                      {"odometerEndKm", static_cast<qint64>(v.odometerEndKm)},
+                                                      {"odometerBeginKm", Km(v.odometerBeginKm)},
+                                                      {"odometerEndKm", Km(v.odometerEndKm)},
                                                       {"registration", Registration(v.registration)},
                                                       {"vuDataBlockCounter", Hex(v.vuDataBlockCounter, 4)},
                                                       {"vin", Text(v.vin, true)}};
@@ -334,7 +344,8 @@ QJsonObject CardJson(const TCardView& c)
                                                     {"presenceCounter", Hex(d.presenceCounter, 4)},
                                                     {"distanceKm", d.distanceKm},
                                                     {"totals", Totals(d.totals)},
-                                                    {"spans", Spans(d.spans)}};
+                                                    {"spans", Spans(d.spans)},
+                                                    {"notRecordedAfter", NotRecordedAfter(d)}};
                              })},
         {"gnssAccumulatedDriving", Array(c.gnssAccumulatedDriving,
                                          [](const TGnssAccumulatedDrivingView& g) {
@@ -411,8 +422,8 @@ QJsonObject VuJson(const TVuView& v)
                                     {"slot", SlotName(c.slot)},
                                     {"insertion", Time(c.insertion)},
                                     {"withdrawal", Time(c.withdrawal)},
-                                    {"odometerAtInsertionKm", static_cast<qint64>(c.odometerAtInsertionKm)},
-                                    {"odometerAtWithdrawalKm", static_cast<qint64>(c.odometerAtWithdrawalKm)},
+                                    {"odometerAtInsertionKm", Km(c.odometerAtInsertionKm)},
+                                    {"odometerAtWithdrawalKm", Km(c.odometerAtWithdrawalKm)},
                                     {"previousVehicle", QJsonObject{{"registration", Registration(c.previousVehicle)},
                                                                     {"withdrawal", Time(c.previousWithdrawal)}}},
                                     {"manualEntry", c.manualEntry}};
@@ -428,9 +439,11 @@ QJsonObject VuJson(const TVuView& v)
                  for (const TSlotActivity& s : d.perSlot)
                      bySlot.append(QJsonObject{{"slot", SlotName(s.slot)}, {"totals", Totals(s.totals)}, {"spans", Spans(s.spans)}});
                  return QJsonObject{{"date", Text(IsoDate(d.date))},
-                                    {"odometerMidnightKm", static_cast<qint64>(d.odometerMidnightKm)},
+                                    {"odometerMidnightKm", Km(d.odometerMidnightKm)},
                                     {"distanceKm", d.distanceKm ? QJsonValue(static_cast<qint64>(*d.distanceKm)) : QJsonValue()},
-                                    {"slots", bySlot}};
+                                    {"activityRecords", d.hasActivityRecords},
+                                    {"slots", bySlot},
+                                    {"notRecordedAfter", NotRecordedAfter(d)}};
              }));
     o.insert("faults", Array(v.faults, VuIncident));
     o.insert("events", Array(v.events, VuIncident));

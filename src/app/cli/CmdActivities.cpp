@@ -18,6 +18,7 @@
 #include <QTextStream>
 
 #include <exception>
+#include <optional>
 
 using namespace views;
 
@@ -69,7 +70,30 @@ public:
             out_ << text << '\n';
     }
 
+    // A stretch without spans, in the text only: the CSV holds spans alone.
+    void Stretch(std::uint32_t from, std::uint32_t to, const QString& what)
+    {
+        if (csv_ || to <= from)
+            return;
+        out_ << Text(IsoDateTime(from)) << "  " << Text(IsoDateTime(to)) << "  "
+             << QString::number((to - from) / 60).rightJustified(4) << "  " << what << '\n';
+    }
+
+    // Days missing between the day before (when there is one) and date.
+    void Gap(std::optional<std::uint32_t> previous, std::uint32_t date)
+    {
+        if (previous && date > *previous + kDay)
+            Stretch(*previous + kDay, date, QStringLiteral("no day recorded"));
+    }
+
+    template <class Day> void Tail(const Day& day)
+    {
+        if (day.notRecordedAfter)
+            Stretch(RecordedUntil(day), day.date + kDay, QStringLiteral("not recorded"));
+    }
+
 private:
+    static constexpr std::uint32_t kDay = 86400;
     QTextStream& out_;
     bool csv_;
 };
@@ -96,9 +120,14 @@ bool WriteFile(TSpanWriter& writer, const QString& path, QTextStream& err)
         TDriverCardImage card;
         card.Load(stream);
         writer.Source(GenerationText(ViewedGeneration(card), true));
-        for (const TCardActivityDay& day : CardActivityDays(card))
+        std::optional<std::uint32_t> previous;
+        for (const TCardActivityDay& day : CardActivityDays(card)) {
+            writer.Gap(previous, day.date);
             for (const TActivitySpan& span : day.spans)
                 writer.Span(shown, "card", day.date, span);
+            writer.Tail(day);
+            previous = day.date;
+        }
         if (const auto stop = card.ReadStop()) {
             err << "pellkit-cli activities: " << shown << ": cannot read the card image: "
                 << QString::fromStdString(DescribeNote({input->image.start + stop->offset, stop->text})) << '\n';
@@ -115,10 +144,18 @@ bool WriteFile(TSpanWriter& writer, const QString& path, QTextStream& err)
     download.LoadFromStream(stream);
     if (!download.Blocks().empty())
         writer.Source(GenerationText(VuGeneration(download.Blocks().front().trep), false));
-    for (const TVuActivityDay& day : VuActivityDays(download))
+    std::optional<std::uint32_t> previous;
+    for (const TVuActivityDay& day : VuActivityDays(download)) {
+        writer.Gap(previous, day.date);
+        if (DrivenWithoutActivities(day))
+            writer.Stretch(day.date, RecordedUntil(day),
+                           QStringLiteral("no activity recorded: %1 km driven").arg(*day.distanceKm));
         for (const TSlotActivity& slot : day.perSlot)
             for (const TActivitySpan& span : slot.spans)
                 writer.Span(shown, "vu", day.date, span);
+        writer.Tail(day);
+        previous = day.date;
+    }
     if (const auto& stop = download.Stop()) {
         err << "pellkit-cli activities: " << shown << ": " << QString::fromStdString(DescribeStop(*stop)) << '\n';
         return false;
@@ -135,10 +172,13 @@ int RunActivities(const QStringList& args)
         "Prints the driver activity spans of driver card images and VU downloads, one per line: start and end "
         "(ISO 8601, UTC), minutes, activity (break/rest, availability, work, driving, or unknown on a card "
         "away from any VU), slot, single or crew, and whether a card was inserted. A span lasts until the next "
-        "change, the day's last one until 24:00. Both generations are read: a card holding both applications "
-        "gives the activities of its generation-2 one, and a line before the spans of generation-2 data says so. "
-        "Exit status 4 when a file is not tachograph data or cannot be read whole, or is a card image that lacks "
-        "files every card download holds (they are named): its activities may be cut off."));
+        "change, the day's last one until 24:00; nothing after the moment the data was read out is known (a card's "
+        "last download, or its newest day's last change; a VU's current date-time), and a line says from when "
+        "the day is not recorded. Lines also name days missing between recorded days and VU days driven "
+        "without activity records (the CSV holds the spans alone). Both generations are read: a card holding both "
+        "applications gives the activities of its generation-2 one, and a line before the spans of generation-2 "
+        "data says so. Exit status 4 when a file is not tachograph data or cannot be read whole, or is a card "
+        "image that lacks files every card download holds (they are named): its activities may be cut off."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Card images and VU downloads; - reads standard input."),
                                  QStringLiteral("FILE..."));
     const QCommandLineOption csvOption(

@@ -69,6 +69,7 @@ void PrintRegister(QTextStream& out, const reg::TRegister& r, const QStringList&
                          MessageText(msg::RegisterColumnCardNumber) + slash + MessageText(msg::RegisterColumnRegistration),
                          MessageText(msg::RegisterColumnHolder) + slash + MessageText(msg::RegisterColumnVin),
                          MessageText(msg::RegisterColumnNation), MessageText(msg::RegisterColumnCardExpiry),
+                         MessageText(msg::RegisterColumnValidity) + slash + MessageText(msg::RegisterColumnCalibration),
                          MessageText(msg::RegisterColumnLastDownload), MessageText(msg::RegisterColumnNextDue),
                          MessageText(msg::RegisterColumnDaysLeft), MessageText(msg::RegisterColumnSignature),
                          MessageText(msg::RegisterColumnArchives)});
@@ -78,7 +79,8 @@ void PrintRegister(QTextStream& out, const reg::TRegister& r, const QStringList&
             table.push_back({DueMark(row), reg::KindText(row.kind),
                              Text(card ? row.cardNumber : row.registration), Text(card ? row.holder : row.vin),
                              Text(row.nation), Text(row.cardExpiry),
-                             reg::DownloadDateText(row.lastDownload),
+                             card ? reg::ExpiryText(row.expiry) : reg::CalibrationText(row.nextCalibration),
+                             reg::LastDownloadText(row),
                              none ? QStringLiteral("-") : Text(views::IsoDate(row.nextDue)),
                              none ? QStringLiteral("-") : QString::number(row.daysLeft), reg::VerdictText(row.verdict),
                              QString::number(row.archives)});
@@ -120,6 +122,29 @@ const char* OtherName(reg::TOtherKind kind)
     return "not-tachograph";
 }
 
+QJsonValue SourceJson(const reg::TRegisterRow& row)
+{
+    switch (row.lastDownloadSource) {
+    case reg::TDateSource::Data: return row.kind == reg::TEntityKind::DriverCard ? "card" : "vu";
+    case reg::TDateSource::FileTime: return "file-time";
+    case reg::TDateSource::None: break;
+    }
+    return QJsonValue();
+}
+
+// A deadline's state by the words given for ok, soon and past; null without a date.
+QJsonValue DeadlineJson(const reg::TDeadline& deadline, const char* ok, const char* soon, const char* past)
+{
+    if (!deadline.state)
+        return QJsonValue();
+    switch (*deadline.state) {
+    case reg::TDueState::Overdue: return past;
+    case reg::TDueState::DueSoon: return soon;
+    case reg::TDueState::Ok: break;
+    }
+    return ok;
+}
+
 QJsonObject RowJson(const reg::TRegisterRow& row)
 {
     const bool card = row.kind == reg::TEntityKind::DriverCard;
@@ -127,6 +152,7 @@ QJsonObject RowJson(const reg::TRegisterRow& row)
     QJsonObject o{{"kind", card ? "driver-card" : "vehicle-unit"},
                   {"nation", QJsonObject{{"code", row.nationCode}, {"alpha", TextJson(alpha)}}},
                   {"lastDownload", TimeJson(row.lastDownload)},
+                  {"lastDownloadSource", SourceJson(row)},
                   {"nextDue", TimeJson(row.nextDue)},
                   {"daysLeft", row.lastDownload ? QJsonValue(row.daysLeft) : QJsonValue()},
                   {"due", DueName(row.due)},
@@ -137,9 +163,12 @@ QJsonObject RowJson(const reg::TRegisterRow& row)
         o.insert("cardNumber", Text(row.cardNumber));
         o.insert("holder", Text(row.holder));
         o.insert("cardExpiry", TextJson(row.cardExpiry));
+        o.insert("expiryState", DeadlineJson(row.expiry, "valid", "expires-soon", "expired"));
     } else {
         o.insert("registration", Text(row.registration));
         o.insert("vin", Text(row.vin));
+        o.insert("nextCalibration", TimeJson(row.nextCalibration.time));
+        o.insert("calibrationState", DeadlineJson(row.nextCalibration, "ok", "due-soon", "overdue"));
     }
     return o;
 }
