@@ -1,7 +1,7 @@
 #include "uFormViewer.h"
 
 #include "uBoxes.h"
-#include "uCard1BFile.h"
+#include "uDriverCardImage.h"
 #include "uCertificates.h"
 #include "uCodeNames.h"
 #include "uDayChart.h"
@@ -14,6 +14,7 @@
 #include "uTachy1BDownload.h"
 #include "uTranslation.h"
 #include "uViewText.h"
+#include "uViewerText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -29,61 +30,13 @@
 #include <filesystem>
 
 using namespace views;
+using namespace viewer;
 
 namespace {
 
 // Downloads are some hundred kilobytes; anything far larger is not one.
 constexpr std::size_t kMaxFileSize = 64 * 1024 * 1024;
 constexpr int kNodeRole = Qt::UserRole + 1;
-
-QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QString Time(std::uint32_t timeReal)
-{
-    if (timeReal == 0)
-        return {};
-    return QDateTime::fromSecsSinceEpoch(timeReal, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
-
-QString Date(std::uint32_t timeReal) { return timeReal == 0 ? QString() : Utf8(IsoDate(timeReal)); }
-
-QString Period(std::uint32_t begin, std::uint32_t end)
-{
-    if (begin == 0 && end == 0)
-        return {};
-    return Time(begin) + QStringLiteral(" – ") + Time(end);
-}
-
-QString NationText(std::uint8_t nation, const std::string& alpha)
-{
-    if (!alpha.empty())
-        return Utf8(alpha);
-    return QStringLiteral("%1h").arg(nation, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-QString Registration(const TRegistrationView& r)
-{
-    if (r.number.empty())
-        return {};
-    return Utf8(r.number) + QStringLiteral(" (") + NationText(r.nation, r.nationAlpha) + QLatin1Char(')');
-}
-
-QString CardText(const std::optional<TCardNumberView>& card)
-{
-    if (!card)
-        return {};
-    return Utf8(card->number) + QStringLiteral(" (") + NationText(card->nation, card->nationAlpha) + QLatin1Char(')');
-}
-
-QString HexCode(std::uint8_t code) { return QStringLiteral("%1h").arg(code, 2, 16, QLatin1Char('0')).toUpper(); }
-
-// The code beside its name: the names are the data's own vocabulary.
-QString CodeText(std::uint8_t code, const std::string& name)
-{
-    return name.empty() ? HexCode(code) : HexCode(code) + QLatin1Char(' ') + Utf8(name);
-}
-
-QString Km(std::uint32_t km) { return QString::number(km); }
 
 QString ControlText(const TControlTypeView& t)
 {
@@ -98,8 +51,6 @@ QString ControlText(const TControlTypeView& t)
         what << MessageText(msg::ControlDisplay);
     return what.isEmpty() ? HexCode(t.code) : what.join(QStringLiteral(", "));
 }
-
-QString SlotText(TSlot slot) { return MessageText(slot == TSlot::Driver ? msg::SlotDriver : msg::SlotCoDriver); }
 
 QString VerdictText(TVerdict verdict)
 {
@@ -165,6 +116,14 @@ QString PartVerdict(const TSignedPartCheck& p)
     return reason.isEmpty() ? verdict : verdict + QStringLiteral(" (") + reason + QLatin1Char(')');
 }
 
+// Told by the content, not by the name detection gives it: a VU download
+// opens with its transfer response; a card image with its file headers,
+// alone or behind 76h 06h when it was read through a VU.
+bool IsVuDownload(std::span<const std::uint8_t> bytes)
+{
+    return bytes.size() >= 2 && bytes[0] == 0x76 && bytes[1] != 0x06;
+}
+
 } // namespace
 
 TFormViewer::TFormViewer(QWidget* parent) : QWidget(parent, Qt::Window)
@@ -205,27 +164,22 @@ bool TFormViewer::OpenBytes(std::vector<std::uint8_t> bytes, const QString& path
     bytes_ = std::move(bytes);
     path_ = path;
     image_ = DetectImage(bytes_);
-    switch (image_.kind) {
-    case TImageKind::Unknown: problem_ = MessageText(msg::ViewerNotTachograph).arg(shown); return false;
-    case TImageKind::VuGeneration2: problem_ = MessageText(msg::ViewerVuGeneration2).arg(shown); return false;
-    case TImageKind::CardGeneration2: problem_ = MessageText(msg::ViewerCardGeneration2).arg(shown); return false;
-    case TImageKind::DriverCard:
-    case TImageKind::VuOverview: break;
+    if (image_.kind == TImageKind::Unknown) {
+        problem_ = MessageText(msg::ViewerNotTachograph).arg(shown);
+        return false;
     }
 
     TCertificateStore store;
     store.SetTrustedKeyDirectory(std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()));
     const auto all = std::span<const std::uint8_t>(bytes_);
     TMemoryStream stream = TMemoryStream::Borrow(all);
-    if (image_.kind == TImageKind::DriverCard) {
-        card_ = std::make_unique<T1BDriverCard>();
+    if (!IsVuDownload(all)) {
+        card_ = std::make_unique<TDriverCardImage>();
         stream.SetPosition(image_.start);
-        try {
-            card_->LoadImage(stream);
-        } catch (const ETachoError& e) {
-            // What was read before the fault is still shown.
-            problem_ = MessageText(msg::ViewerPartlyRead).arg(QString::fromUtf8(e.what()));
-        }
+        card_->Load(stream);
+        // What was read before the fault is still shown.
+        if (const auto& stop = card_->Generation1Stop())
+            problem_ = MessageText(msg::ViewerPartlyRead).arg(Utf8(DescribeNote(*stop)));
         cardView_ = ViewCard(*card_);
         verification_ = VerifyCardImage(all.subspan(image_.start), store, image_.start);
     } else {
@@ -261,6 +215,7 @@ void TFormViewer::Fill()
     activityPanels.clear();
     lvSignatures = nullptr;
     tvRecords = nullptr;
+    lvNotes = nullptr;
     setWindowTitle(MessageText(msg::ViewerTitle).arg(ShownPath(QFileInfo(path_).fileName())));
 
     content_ = new QWidget(this);
@@ -287,6 +242,21 @@ void TFormViewer::Fill()
     layout_->addWidget(content_);
 }
 
+QString TFormViewer::GenerationText() const
+{
+    const TGeneration generation = cardView_ ? cardView_->generation : vuView_ ? vuView_->generation : TGeneration::First;
+    QString text;
+    switch (generation) {
+    case TGeneration::First: text = MessageText(msg::GenerationFirst); break;
+    case TGeneration::Second: text = MessageText(msg::GenerationSecond); break;
+    case TGeneration::SecondV2: text = MessageText(msg::GenerationSecondV2); break;
+    }
+    // The other application is not lost: the records still list it.
+    if (card_ && generation != TGeneration::First && card_->HasGeneration1())
+        text += QStringLiteral("; ") + MessageText(msg::AlsoGeneration1);
+    return text;
+}
+
 QWidget* TFormViewer::IdentityBox()
 {
     auto* box = new QWidget(content_);
@@ -309,6 +279,7 @@ QWidget* TFormViewer::IdentityBox()
                   {msg::Vin, Utf8(vuView_->vin)},
                   {msg::DownloadablePeriod, Period(vuView_->downloadableBegin, vuView_->downloadableEnd)}};
     }
+    fields.append({msg::Generation, GenerationText()});
     QStringList lines;
     for (int i = 0; i < fields.size(); ++i) {
         auto* caption = new QLabel(MessageText(fields[i].first) + QLatin1Char(':'), box);
@@ -318,7 +289,9 @@ QWidget* TFormViewer::IdentityBox()
         bold.setBold(true);
         value->setFont(bold);
         grid->addWidget(caption, i / 2, (i % 2) * 2);
-        grid->addWidget(value, i / 2, (i % 2) * 2 + 1);
+        // A last field alone in its row takes the width of both.
+        const bool alone = i % 2 == 0 && i + 1 == fields.size();
+        grid->addWidget(value, i / 2, (i % 2) * 2 + 1, 1, alone ? 3 : 1);
         lines << caption->text() + QLatin1Char(' ') + fields[i].second;
     }
     // Not hidden in the grid's labels: tests and screen readers read one text.
@@ -353,8 +326,10 @@ QTreeWidget* TFormViewer::AddList(const char* name, int caption, const QList<int
     list->setHeaderLabels(headers);
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
-    for (const QStringList& row : rows)
+    for (const QStringList& row : rows) {
         items << new QTreeWidgetItem(row);
+        items.back()->setData(0, kRowRole, static_cast<int>(items.size() - 1));
+    }
     list->addTopLevelItems(items);
     for (int c = 0; c + 1 < columns.size(); ++c)
         list->resizeColumnToContents(c);
@@ -371,21 +346,40 @@ void TFormViewer::AddCardTabs()
     activityPanels << panel;
     pcTabs->addTab(panel, MessageText(msg::TabActivities));
 
+    // A smart tachograph card adds the VIN and the positions.
+    const bool smart = v.generation != TGeneration::First;
     QList<QStringList> vehicles;
-    for (const auto& r : v.vehicles)
+    for (const auto& r : v.vehicles) {
         vehicles << QStringList{Time(r.firstUse), Time(r.lastUse), Registration(r.registration), Km(r.odometerBeginKm),
                                 Km(r.odometerEndKm)};
-    AddList("lvVehicles", msg::TabVehicles,
-            {msg::ColumnBegin, msg::ColumnEnd, msg::ColumnVehicle, msg::ColumnOdometerBegin, msg::ColumnOdometerEnd},
-            vehicles);
+        if (smart)
+            vehicles.back() << Utf8(r.vin);
+    }
+    QList<int> vehicleColumns{msg::ColumnBegin, msg::ColumnEnd, msg::ColumnVehicle, msg::ColumnOdometerBegin,
+                              msg::ColumnOdometerEnd};
+    if (smart)
+        vehicleColumns << msg::Vin;
+    AddList("lvVehicles", msg::TabVehicles, vehicleColumns, vehicles);
 
     QList<QStringList> places;
-    for (const auto& p : v.places)
-        places << QStringList{Time(p.time),
-                              MessageText(p.entryType == 0 ? msg::WorkPeriodBegin : msg::WorkPeriodEnd),
-                              NationText(p.country, p.countryAlpha), HexCode(p.region), Km(p.odometerKm)};
-    AddList("lvPlaces", msg::TabPlaces,
-            {msg::ColumnTime, msg::ColumnType, msg::ColumnCountry, msg::ColumnRegion, msg::ColumnOdometer}, places);
+    QList<QUrl> positions;
+    for (const auto& p : v.places) {
+        places << QStringList{Time(p.time), PlaceEntryText(p.entryType), NationText(p.country, p.countryAlpha),
+                              HexCode(p.region), Km(p.odometerKm)};
+        if (smart) {
+            places.back() << (p.gnss ? PositionText(*p.gnss) : QString());
+            positions << (p.gnss ? PositionUrl(*p.gnss) : QUrl());
+        }
+    }
+    QList<int> placeColumns{msg::ColumnTime, msg::ColumnType, msg::ColumnCountry, msg::ColumnRegion,
+                            msg::ColumnOdometer};
+    if (smart)
+        placeColumns << msg::ColumnPosition;
+    QTreeWidget* placeList = AddList("lvPlaces", msg::TabPlaces, placeColumns, places);
+    if (smart) {
+        LinkPositions(placeList, 5, positions);
+        AddCardGnssTabs();
+    }
 
     QList<QStringList> incidents;
     for (const auto& [list, kind] : {std::pair{&v.events, msg::KindEvent}, std::pair{&v.faults, msg::KindFault}})
@@ -415,6 +409,11 @@ void TFormViewer::AddCardTabs()
                                    QStringLiteral(", ") + Utf8(v.licence->issuingAuthority) + QLatin1Char(')')};
     details << QStringList{MessageText(msg::LastCardDownload), v.lastDownload ? Time(*v.lastDownload) : QString()};
     AddList("lvTechnical", msg::TabTechnical, {msg::ColumnField, msg::ColumnValue}, details)->setSortingEnabled(false);
+
+    QList<QStringList> notes;
+    for (const TCardNote& n : card_->Generation2().Notes())
+        notes << QStringList{QString::number(n.offset), Utf8(n.text)};
+    AddNotes(notes);
 }
 
 void TFormViewer::AddVuTabs()
@@ -444,16 +443,27 @@ void TFormViewer::AddVuTabs()
              msg::ColumnOdometerBegin, msg::ColumnOdometerEnd},
             insertions);
 
+    const bool smart = v.generation != TGeneration::First;
     QList<QStringList> places;
-    for (const auto& p : v.places)
-        places << QStringList{Time(p.place.time),
-                              MessageText(p.place.entryType == 0 ? msg::WorkPeriodBegin : msg::WorkPeriodEnd),
+    QList<QUrl> positions;
+    for (const auto& p : v.places) {
+        places << QStringList{Time(p.place.time), PlaceEntryText(p.place.entryType),
                               NationText(p.place.country, p.place.countryAlpha), HexCode(p.place.region),
                               Km(p.place.odometerKm), CardText(p.card)};
-    AddList("lvPlaces", msg::TabPlaces,
-            {msg::ColumnTime, msg::ColumnType, msg::ColumnCountry, msg::ColumnRegion, msg::ColumnOdometer,
-             msg::ColumnCard},
-            places);
+        if (smart) {
+            places.back() << (p.place.gnss ? PositionText(*p.place.gnss) : QString());
+            positions << (p.place.gnss ? PositionUrl(*p.place.gnss) : QUrl());
+        }
+    }
+    QList<int> placeColumns{msg::ColumnTime,     msg::ColumnType, msg::ColumnCountry,
+                            msg::ColumnRegion,   msg::ColumnOdometer, msg::ColumnCard};
+    if (smart)
+        placeColumns << msg::ColumnPosition;
+    QTreeWidget* placeList = AddList("lvPlaces", msg::TabPlaces, placeColumns, places);
+    if (smart) {
+        LinkPositions(placeList, 6, positions);
+        AddVuGnssTabs();
+    }
 
     QList<QStringList> incidents;
     for (const auto& [list, kind] : {std::pair{&v.events, msg::KindEvent}, std::pair{&v.faults, msg::KindFault}})
@@ -463,6 +473,9 @@ void TFormViewer::AddVuTabs()
     for (const auto& e : v.overSpeedingEvents)
         incidents << QStringList{MessageText(msg::KindEvent), CodeText(e.type, EventFaultTypeName(e.type)),
                                  Time(e.begin), Time(e.end), CardText(e.card)};
+    for (const auto& e : v.powerSupplyInterruptions)
+        incidents << QStringList{MessageText(msg::KindEvent), CodeText(e.type, EventFaultTypeName(e.type)),
+                                 Time(e.begin), Time(e.end), CardText(e.cards[0])};
     AddList("lvIncidents", msg::TabEventsFaults,
             {msg::ColumnKind, msg::ColumnType, msg::ColumnBegin, msg::ColumnEnd, msg::ColumnCard}, incidents);
 
@@ -492,9 +505,15 @@ void TFormViewer::AddVuTabs()
                                          CodeText(c.purpose, CalibrationPurposeName(c.purpose)) +
                                          QStringLiteral(" — ") + Utf8(c.workshopName)}
                       << QStringList{MessageText(msg::NextCalibration), Date(c.nextCalibration)};
+        AddSmartTechnical(*t, technical);
     }
     AddList("lvTechnical", msg::TabTechnical, {msg::ColumnField, msg::ColumnValue}, technical)
         ->setSortingEnabled(false);
+
+    QList<QStringList> notes;
+    for (const auto& n : v.notes)
+        notes << QStringList{QString::number(n.offset), Utf8(n.text)};
+    AddNotes(notes);
 }
 
 void TFormViewer::AddSignatures()
