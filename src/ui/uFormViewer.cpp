@@ -42,24 +42,24 @@ QString ControlText(const TControlTypeView& t)
 {
     QStringList what;
     if (t.cardDownloaded)
-        what << MessageText(msg::ControlCardDownload);
+        what << Caption(msg::ControlCardDownload);
     if (t.vuDownloaded)
-        what << MessageText(msg::ControlVuDownload);
+        what << Caption(msg::ControlVuDownload);
     if (t.printed)
-        what << MessageText(msg::ControlPrintout);
+        what << Caption(msg::ControlPrintout);
     if (t.displayed)
-        what << MessageText(msg::ControlDisplay);
+        what << Caption(msg::ControlDisplay);
     return what.isEmpty() ? HexCode(t.code) : what.join(QStringLiteral(", "));
 }
 
 QString VerdictText(TVerdict verdict)
 {
     switch (verdict) {
-    case TVerdict::Valid: return MessageText(msg::VerdictValid);
-    case TVerdict::Invalid: return MessageText(msg::VerdictInvalid);
+    case TVerdict::Valid: return Caption(msg::VerdictValid);
+    case TVerdict::Invalid: return Caption(msg::VerdictInvalid);
     case TVerdict::NotCheckable: break;
     }
-    return MessageText(msg::VerdictNotCheckable);
+    return Caption(msg::VerdictNotCheckable);
 }
 
 QColor VerdictColour(TVerdict verdict)
@@ -75,25 +75,25 @@ QColor VerdictColour(TVerdict verdict)
 QString CertificateSubject(const std::string& subject)
 {
     if (subject == "member state certificate")
-        return MessageText(msg::CertificateMemberState);
+        return Caption(msg::CertificateMemberState);
     if (subject == "VU certificate")
-        return MessageText(msg::CertificateVu);
+        return Caption(msg::CertificateVu);
     if (subject == "card certificate")
-        return MessageText(msg::CertificateCard);
+        return Caption(msg::CertificateCard);
     return Utf8(subject);
 }
 
 QString CertificateVerdict(const TCertificateCheck& c)
 {
     switch (c.state) {
-    case TCertificateCheck::TState::Valid: return MessageText(msg::VerdictValid);
-    case TCertificateCheck::TState::Invalid: return MessageText(msg::VerdictInvalid);
+    case TCertificateCheck::TState::Valid: return Caption(msg::VerdictValid);
+    case TCertificateCheck::TState::Invalid: return Caption(msg::VerdictInvalid);
     case TCertificateCheck::TState::NotOpened:
-        return MessageText(msg::VerdictNotCheckable) + QStringLiteral(" (") +
-               MessageText(msg::CertificateUnknownAuthority) + QStringLiteral(": ") + Utf8(c.authorityReference) +
+        return Caption(msg::VerdictNotCheckable) + QStringLiteral(" (") +
+               Caption(msg::CertificateUnknownAuthority) + QStringLiteral(": ") + Utf8(c.authorityReference) +
                QLatin1Char(')');
-    case TCertificateCheck::TState::Missing: return MessageText(msg::CertificateMissing);
-    case TCertificateCheck::TState::Malformed: return MessageText(msg::CertificateMalformed);
+    case TCertificateCheck::TState::Missing: return Caption(msg::CertificateMissing);
+    case TCertificateCheck::TState::Malformed: return Caption(msg::CertificateMalformed);
     }
     return {};
 }
@@ -103,14 +103,14 @@ QString PartVerdict(const TSignedPartCheck& p)
     QString reason;
     switch (p.reason) {
     case TSignedPartCheck::TReason::None: break;
-    case TSignedPartCheck::TReason::NoValidCertificate: reason = MessageText(msg::ReasonNoCertificate); break;
-    case TSignedPartCheck::TReason::SignatureMissing: reason = MessageText(msg::ReasonNoSignature); break;
-    case TSignedPartCheck::TReason::NoDataBlock: reason = MessageText(msg::ReasonNoData); break;
-    case TSignedPartCheck::TReason::CutShort: reason = MessageText(msg::ReasonCutShort); break;
+    case TSignedPartCheck::TReason::NoValidCertificate: reason = Caption(msg::ReasonNoCertificate); break;
+    case TSignedPartCheck::TReason::SignatureMissing: reason = Caption(msg::ReasonNoSignature); break;
+    case TSignedPartCheck::TReason::NoDataBlock: reason = Caption(msg::ReasonNoData); break;
+    case TSignedPartCheck::TReason::CutShort: reason = Caption(msg::ReasonCutShort); break;
     case TSignedPartCheck::TReason::Unreadable:
-        reason = MessageText(msg::ReasonUnreadable) + QStringLiteral(": ") + Utf8(p.detail);
+        reason = Caption(msg::ReasonUnreadable) + QStringLiteral(": ") + Utf8(p.detail);
         break;
-    case TSignedPartCheck::TReason::Generation2: reason = MessageText(msg::ReasonGeneration2); break;
+    case TSignedPartCheck::TReason::Generation2: reason = Caption(msg::ReasonGeneration2); break;
     }
     const QString verdict = VerdictText(p.verdict);
     return reason.isEmpty() ? verdict : verdict + QStringLiteral(" (") + reason + QLatin1Char(')');
@@ -143,11 +143,11 @@ bool TFormViewer::OpenFile(const QString& path)
     TFileContent content = ReadWholeFile(PathOfQString(path), kMaxFileSize, TOpenRule::RegularOnly);
     const QString shown = QDir::toNativeSeparators(ShownPath(path));
     if (content.failure == TReadFailure::TooLarge) {
-        problem_ = MessageText(msg::ViewerTooLarge).arg(shown);
+        problem_ = Caption(msg::ViewerTooLarge).arg(shown);
         return false;
     }
     if (!content.Ok()) {
-        problem_ = MessageText(msg::ViewerCannotRead).arg(shown, QString::fromStdString(content.Reason()));
+        problem_ = Caption(msg::ViewerCannotRead).arg(shown, QString::fromStdString(content.Reason()));
         return false;
     }
     return OpenBytes(std::move(content.bytes), path);
@@ -165,7 +165,7 @@ bool TFormViewer::OpenBytes(std::vector<std::uint8_t> bytes, const QString& path
     path_ = path;
     image_ = DetectImage(bytes_);
     if (image_.kind == TImageKind::Unknown) {
-        problem_ = MessageText(msg::ViewerNotTachograph).arg(shown);
+        problem_ = Caption(msg::ViewerNotTachograph).arg(shown);
         return false;
     }
 
@@ -179,14 +179,14 @@ bool TFormViewer::OpenBytes(std::vector<std::uint8_t> bytes, const QString& path
         card_->Load(stream);
         // What was read before the fault is still shown.
         if (const auto& stop = card_->Generation1Stop())
-            problem_ = MessageText(msg::ViewerPartlyRead).arg(Utf8(DescribeNote(*stop)));
+            problem_ = Caption(msg::ViewerPartlyRead).arg(Utf8(DescribeNote(*stop)));
         cardView_ = ViewCard(*card_);
         verification_ = VerifyCardImage(all.subspan(image_.start), store, image_.start);
     } else {
         download_ = std::make_unique<TVuDownload>();
         download_->LoadFromStream(stream);
         if (const auto& stop = download_->Stop())
-            problem_ = MessageText(msg::ViewerPartlyRead).arg(Utf8(stop->reason));
+            problem_ = Caption(msg::ViewerPartlyRead).arg(Utf8(stop->reason));
         vuView_ = ViewVu(*download_);
         verification_ = VerifyVuDownload(all, store);
     }
@@ -216,7 +216,7 @@ void TFormViewer::Fill()
     lvSignatures = nullptr;
     tvRecords = nullptr;
     lvNotes = nullptr;
-    setWindowTitle(MessageText(msg::ViewerTitle).arg(ShownPath(QFileInfo(path_).fileName())));
+    setWindowTitle(Caption(msg::ViewerTitle).arg(ShownPath(QFileInfo(path_).fileName())));
 
     content_ = new QWidget(this);
     auto* layout = new QVBoxLayout(content_);
@@ -247,13 +247,13 @@ QString TFormViewer::GenerationText() const
     const TGeneration generation = cardView_ ? cardView_->generation : vuView_ ? vuView_->generation : TGeneration::First;
     QString text;
     switch (generation) {
-    case TGeneration::First: text = MessageText(msg::GenerationFirst); break;
-    case TGeneration::Second: text = MessageText(msg::GenerationSecond); break;
-    case TGeneration::SecondV2: text = MessageText(msg::GenerationSecondV2); break;
+    case TGeneration::First: text = Caption(msg::GenerationFirst); break;
+    case TGeneration::Second: text = Caption(msg::GenerationSecond); break;
+    case TGeneration::SecondV2: text = Caption(msg::GenerationSecondV2); break;
     }
     // The other application is not lost: the records still list it.
     if (card_ && generation != TGeneration::First && card_->HasGeneration1())
-        text += QStringLiteral("; ") + MessageText(msg::AlsoGeneration1);
+        text += QStringLiteral("; ") + Caption(msg::AlsoGeneration1);
     return text;
 }
 
@@ -282,7 +282,7 @@ QWidget* TFormViewer::IdentityBox()
     fields.append({msg::Generation, GenerationText()});
     QStringList lines;
     for (int i = 0; i < fields.size(); ++i) {
-        auto* caption = new QLabel(MessageText(fields[i].first) + QLatin1Char(':'), box);
+        auto* caption = new QLabel(Caption(fields[i].first) + QLatin1Char(':'), box);
         auto* value = new QLabel(fields[i].second, box);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         QFont bold = value->font();
@@ -300,7 +300,7 @@ QWidget* TFormViewer::IdentityBox()
     lbIdentity->hide();
 
     const TVerdict overall = verification_.Overall();
-    auto* caption = new QLabel(MessageText(msg::Signature) + QLatin1Char(':'), box);
+    auto* caption = new QLabel(Caption(msg::Signature) + QLatin1Char(':'), box);
     lbVerdict = new QLabel(VerdictText(overall), box);
     lbVerdict->setObjectName(QStringLiteral("lbVerdict"));
     lbVerdict->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(VerdictColour(overall).name()));
@@ -313,7 +313,7 @@ QWidget* TFormViewer::IdentityBox()
 }
 
 QTreeWidget* TFormViewer::AddList(const char* name, int caption, const QList<int>& columns,
-                                  const QList<QStringList>& rows)
+                                  const QList<QStringList>& rows, const TListLinks& links)
 {
     auto* list = new QTreeWidget;
     list->setObjectName(QString::fromLatin1(name));
@@ -322,20 +322,22 @@ QTreeWidget* TFormViewer::AddList(const char* name, int caption, const QList<int
     list->setUniformRowHeights(true);
     QStringList headers;
     for (const int c : columns)
-        headers << MessageText(c);
+        headers << Caption(c);
     list->setHeaderLabels(headers);
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
-    for (const QStringList& row : rows) {
+    for (const QStringList& row : rows)
         items << new QTreeWidgetItem(row);
-        items.back()->setData(0, kRowRole, static_cast<int>(items.size() - 1));
-    }
+    MakeLinks(list, items, links);
     list->addTopLevelItems(items);
+    // Rows of a column are alike: some hundred of them tell its width, where
+    // measuring a smart card's thousands would hold up the opening.
+    list->header()->setResizeContentsPrecision(100);
     for (int c = 0; c + 1 < columns.size(); ++c)
         list->resizeColumnToContents(c);
     list->setSortingEnabled(true);
     list->sortByColumn(-1, Qt::AscendingOrder);
-    pcTabs->addTab(list, MessageText(caption));
+    pcTabs->addTab(list, Caption(caption));
     return list;
 }
 
@@ -344,7 +346,7 @@ void TFormViewer::AddCardTabs()
     const TCardView& v = *cardView_;
     auto* panel = new TActivityPanel(ChartDays(v.activities));
     activityPanels << panel;
-    pcTabs->addTab(panel, MessageText(msg::TabActivities));
+    pcTabs->addTab(panel, Caption(msg::TabActivities));
 
     // A smart tachograph card adds the VIN and the positions.
     const bool smart = v.generation != TGeneration::First;
@@ -375,16 +377,14 @@ void TFormViewer::AddCardTabs()
                             msg::ColumnOdometer};
     if (smart)
         placeColumns << msg::ColumnPosition;
-    QTreeWidget* placeList = AddList("lvPlaces", msg::TabPlaces, placeColumns, places);
-    if (smart) {
-        LinkPositions(placeList, 5, positions);
+    AddList("lvPlaces", msg::TabPlaces, placeColumns, places, {smart ? 5 : -1, positions});
+    if (smart)
         AddCardGnssTabs();
-    }
 
     QList<QStringList> incidents;
     for (const auto& [list, kind] : {std::pair{&v.events, msg::KindEvent}, std::pair{&v.faults, msg::KindFault}})
         for (const auto& e : *list)
-            incidents << QStringList{MessageText(kind), CodeText(e.type, EventFaultTypeName(e.type)), Time(e.begin),
+            incidents << QStringList{Caption(kind), CodeText(e.type, EventFaultTypeName(e.type)), Time(e.begin),
                                      Time(e.end), Registration(e.vehicle)};
     AddList("lvIncidents", msg::TabEventsFaults,
             {msg::ColumnKind, msg::ColumnType, msg::ColumnBegin, msg::ColumnEnd, msg::ColumnVehicle}, incidents);
@@ -398,16 +398,16 @@ void TFormViewer::AddCardTabs()
             controls);
 
     const TCardIdentityView& id = v.identity;
-    QList<QStringList> details{{MessageText(msg::IssuingAuthority), Utf8(id.issuingAuthority)},
-                               {MessageText(msg::ValidFrom), Date(id.validityBegin)},
-                               {MessageText(msg::CardExpiry), Date(id.expiryDate)},
-                               {MessageText(msg::BirthDate), id.birthDate ? Utf8(*id.birthDate) : QString()}};
+    QList<QStringList> details{{Caption(msg::IssuingAuthority), Utf8(id.issuingAuthority)},
+                               {Caption(msg::ValidFrom), Date(id.validityBegin)},
+                               {Caption(msg::CardExpiry), Date(id.expiryDate)},
+                               {Caption(msg::BirthDate), id.birthDate ? Utf8(*id.birthDate) : QString()}};
     if (v.licence)
-        details << QStringList{MessageText(msg::DrivingLicence),
+        details << QStringList{Caption(msg::DrivingLicence),
                                Utf8(v.licence->number) + QStringLiteral(" (") +
                                    NationText(v.licence->issuingNation, v.licence->issuingNationAlpha) +
                                    QStringLiteral(", ") + Utf8(v.licence->issuingAuthority) + QLatin1Char(')')};
-    details << QStringList{MessageText(msg::LastCardDownload), v.lastDownload ? Time(*v.lastDownload) : QString()};
+    details << QStringList{Caption(msg::LastCardDownload), v.lastDownload ? Time(*v.lastDownload) : QString()};
     AddList("lvTechnical", msg::TabTechnical, {msg::ColumnField, msg::ColumnValue}, details)->setSortingEnabled(false);
 
     QList<QStringList> notes;
@@ -426,7 +426,7 @@ void TFormViewer::AddVuTabs()
         activityPanels << panel;
         perSlot->addTab(panel, SlotText(slot));
     }
-    pcTabs->addTab(perSlot, MessageText(msg::TabActivities));
+    pcTabs->addTab(perSlot, Caption(msg::TabActivities));
 
     QList<QStringList> insertions;
     for (const auto& c : v.cardInsertions) {
@@ -459,22 +459,20 @@ void TFormViewer::AddVuTabs()
                             msg::ColumnRegion,   msg::ColumnOdometer, msg::ColumnCard};
     if (smart)
         placeColumns << msg::ColumnPosition;
-    QTreeWidget* placeList = AddList("lvPlaces", msg::TabPlaces, placeColumns, places);
-    if (smart) {
-        LinkPositions(placeList, 6, positions);
+    AddList("lvPlaces", msg::TabPlaces, placeColumns, places, {smart ? 6 : -1, positions});
+    if (smart)
         AddVuGnssTabs();
-    }
 
     QList<QStringList> incidents;
     for (const auto& [list, kind] : {std::pair{&v.events, msg::KindEvent}, std::pair{&v.faults, msg::KindFault}})
         for (const auto& e : *list)
-            incidents << QStringList{MessageText(kind), CodeText(e.type, EventFaultTypeName(e.type)), Time(e.begin),
+            incidents << QStringList{Caption(kind), CodeText(e.type, EventFaultTypeName(e.type)), Time(e.begin),
                                      Time(e.end), CardText(e.cards[0])};
     for (const auto& e : v.overSpeedingEvents)
-        incidents << QStringList{MessageText(msg::KindEvent), CodeText(e.type, EventFaultTypeName(e.type)),
+        incidents << QStringList{Caption(msg::KindEvent), CodeText(e.type, EventFaultTypeName(e.type)),
                                  Time(e.begin), Time(e.end), CardText(e.card)};
     for (const auto& e : v.powerSupplyInterruptions)
-        incidents << QStringList{MessageText(msg::KindEvent), CodeText(e.type, EventFaultTypeName(e.type)),
+        incidents << QStringList{Caption(msg::KindEvent), CodeText(e.type, EventFaultTypeName(e.type)),
                                  Time(e.begin), Time(e.end), CardText(e.cards[0])};
     AddList("lvIncidents", msg::TabEventsFaults,
             {msg::ColumnKind, msg::ColumnType, msg::ColumnBegin, msg::ColumnEnd, msg::ColumnCard}, incidents);
@@ -491,20 +489,20 @@ void TFormViewer::AddVuTabs()
         const auto serial = [](const TSerialNumberView& s) {
             return s.serialNumber == 0 ? QString() : QString::number(s.serialNumber);
         };
-        technical << QStringList{MessageText(msg::Manufacturer), Utf8(t->manufacturerName)}
-                  << QStringList{MessageText(msg::PartNumber), Utf8(t->partNumber)}
-                  << QStringList{MessageText(msg::SerialNumber), serial(t->serialNumber)}
-                  << QStringList{MessageText(msg::SoftwareVersion),
+        technical << QStringList{Caption(msg::Manufacturer), Utf8(t->manufacturerName)}
+                  << QStringList{Caption(msg::PartNumber), Utf8(t->partNumber)}
+                  << QStringList{Caption(msg::SerialNumber), serial(t->serialNumber)}
+                  << QStringList{Caption(msg::SoftwareVersion),
                                  Utf8(t->softwareVersion) + QStringLiteral(" (") + Date(t->softwareInstallation) +
                                      QLatin1Char(')')}
-                  << QStringList{MessageText(msg::ApprovalNumber), Utf8(t->approvalNumber)}
-                  << QStringList{MessageText(msg::SensorSerialNumber), serial(t->sensorSerialNumber)};
+                  << QStringList{Caption(msg::ApprovalNumber), Utf8(t->approvalNumber)}
+                  << QStringList{Caption(msg::SensorSerialNumber), serial(t->sensorSerialNumber)};
         for (const auto& c : t->calibrations)
-            technical << QStringList{MessageText(msg::Calibration),
+            technical << QStringList{Caption(msg::Calibration),
                                      Time(c.newTime) + QStringLiteral(" — ") +
                                          CodeText(c.purpose, CalibrationPurposeName(c.purpose)) +
                                          QStringLiteral(" — ") + Utf8(c.workshopName)}
-                      << QStringList{MessageText(msg::NextCalibration), Date(c.nextCalibration)};
+                      << QStringList{Caption(msg::NextCalibration), Date(c.nextCalibration)};
         AddSmartTechnical(*t, technical);
     }
     AddList("lvTechnical", msg::TabTechnical, {msg::ColumnField, msg::ColumnValue}, technical)
@@ -536,11 +534,11 @@ void TFormViewer::AddSignatures()
     for (const auto& p : verification_.problems) {
         QString what;
         switch (p.kind) {
-        case TVerificationProblem::TKind::ForeignLayout: what = MessageText(msg::ProblemForeignLayout); break;
-        case TVerificationProblem::TKind::Unreadable: what = MessageText(msg::ReasonUnreadable); break;
-        case TVerificationProblem::TKind::NoSignedPart: what = MessageText(msg::ProblemNothingSigned); break;
-        case TVerificationProblem::TKind::Incomplete: what = MessageText(msg::ProblemIncomplete); break;
-        case TVerificationProblem::TKind::ExtraData: what = MessageText(msg::ProblemExtraData); break;
+        case TVerificationProblem::TKind::ForeignLayout: what = Caption(msg::ProblemForeignLayout); break;
+        case TVerificationProblem::TKind::Unreadable: what = Caption(msg::ReasonUnreadable); break;
+        case TVerificationProblem::TKind::NoSignedPart: what = Caption(msg::ProblemNothingSigned); break;
+        case TVerificationProblem::TKind::Incomplete: what = Caption(msg::ProblemIncomplete); break;
+        case TVerificationProblem::TKind::ExtraData: what = Caption(msg::ProblemExtraData); break;
         }
         if (!p.detail.empty())
             what += QStringLiteral(": ") + Utf8(p.detail);
@@ -561,7 +559,7 @@ void TFormViewer::AddRecords()
 {
     tvRecords = new QTreeWidget;
     tvRecords->setObjectName(QStringLiteral("tvRecords"));
-    tvRecords->setHeaderLabels({MessageText(msg::ColumnRecord)});
+    tvRecords->setHeaderLabels({Caption(msg::ColumnRecord)});
     tvRecords->setUniformRowHeights(true);
     const TvtInfoProvide* root = card_ ? static_cast<const TvtInfoProvide*>(card_.get()) : download_.get();
     auto* top = new QTreeWidgetItem(tvRecords, {ShownPath(QFileInfo(path_).fileName())});
@@ -569,7 +567,7 @@ void TFormViewer::AddRecords()
     top->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     connect(tvRecords, &QTreeWidget::itemExpanded, this, &TFormViewer::ExpandRecord);
     tvRecords->expandItem(top);
-    pcTabs->addTab(tvRecords, MessageText(msg::TabRecords));
+    pcTabs->addTab(tvRecords, Caption(msg::TabRecords));
 }
 
 void TFormViewer::ExpandRecord(QTreeWidgetItem* item)

@@ -30,6 +30,13 @@ class TDriverCardImage;
 class TActivityPanel;
 class TVuDownload;
 
+// The cells of one column of a viewer's list that open positions: urls[i]
+// for row i, empty for none.
+struct TListLinks {
+    int column = -1;
+    QList<QUrl> urls;
+};
+
 class TFormViewer : public QWidget {
     Q_OBJECT
 public:
@@ -60,9 +67,6 @@ public:
     // The text of the generation the window shows, as the identity says it.
     QString GenerationText() const;
 
-    // A list row's place in the rows it was made of, whatever its order now.
-    static constexpr int kRowRole = Qt::UserRole + 3;
-
     // The display tree's items below item, made when it is first opened.
     void ExpandRecord(QTreeWidgetItem* item);
     // Hands a position's geo: address to the system; an error box, with
@@ -78,12 +82,12 @@ private:
     void AddCardGnssTabs();
     void AddVuGnssTabs();
     void AddNotes(const QList<QStringList>& notes);
-    // Makes the cells of column in list links to the positions.
-    void LinkPositions(QTreeWidget* list, int column, const QList<QUrl>& urls);
+    // Before the items join the list: one change each after would re-sort it.
+    void MakeLinks(QTreeWidget* list, const QList<QTreeWidgetItem*>& items, const TListLinks& links);
     void AddSignatures();
     void AddRecords();
     QTreeWidget* AddList(const char* name, int caption, const QList<int>& columns,
-                         const QList<QStringList>& rows);
+                         const QList<QStringList>& rows, const TListLinks& links = {});
 
     std::vector<std::uint8_t> bytes_;
     TImage image_;

@@ -24,9 +24,9 @@ constexpr int kPositionRole = Qt::UserRole + 2;
 QString OperationText(std::uint8_t operation)
 {
     switch (operation) {
-    case 1: return MessageText(msg::OperationLoad);
-    case 2: return MessageText(msg::OperationUnload);
-    case 3: return MessageText(msg::OperationLoadUnload);
+    case 1: return Caption(msg::OperationLoad);
+    case 2: return Caption(msg::OperationUnload);
+    case 3: return Caption(msg::OperationLoadUnload);
     default: return HexCode(operation);
     }
 }
@@ -35,12 +35,12 @@ QString LoadTypeText(std::uint8_t loadType)
 {
     QString type;
     switch (loadType) {
-    case 0: type = MessageText(msg::LoadTypeUndefined); break;
-    case 1: type = MessageText(msg::LoadTypeGoods); break;
-    case 2: type = MessageText(msg::LoadTypePassengers); break;
+    case 0: type = Caption(msg::LoadTypeUndefined); break;
+    case 1: type = Caption(msg::LoadTypeGoods); break;
+    case 2: type = Caption(msg::LoadTypePassengers); break;
     default: type = HexCode(loadType); break;
     }
-    return MessageText(msg::LoadType) + QStringLiteral(": ") + type;
+    return Caption(msg::LoadType) + QStringLiteral(": ") + type;
 }
 
 QString SerialText(const TSerialNumberView& s) { return s.serialNumber == 0 ? QString() : QString::number(s.serialNumber); }
@@ -60,35 +60,36 @@ QString SensorText(const TSensorView& s)
 void viewer::AddSmartTechnical(const TVuTechnicalView& t, QList<QStringList>& rows)
 {
     if (!t.digitalMapVersion.empty())
-        rows << QStringList{MessageText(msg::DigitalMapVersion), Utf8(t.digitalMapVersion)};
+        rows << QStringList{Caption(msg::DigitalMapVersion), Utf8(t.digitalMapVersion)};
     for (const auto& s : t.sensorsPaired)
-        rows << QStringList{MessageText(msg::PairedSensor), SensorText(s)};
+        rows << QStringList{Caption(msg::PairedSensor), SensorText(s)};
     for (const auto& s : t.externalGnssCoupled)
-        rows << QStringList{MessageText(msg::ExternalGnss), SensorText(s)};
+        rows << QStringList{Caption(msg::ExternalGnss), SensorText(s)};
     for (const auto& c : t.cardsUsed)
-        rows << QStringList{MessageText(msg::CardUsed), CardText(c.card)};
+        rows << QStringList{Caption(msg::CardUsed), CardText(c.card)};
     for (const auto& c : t.itsConsents)
-        rows << QStringList{MessageText(msg::ItsConsent),
+        rows << QStringList{Caption(msg::ItsConsent),
                             CardText(c.card) + QStringLiteral(": ") +
-                                MessageText(c.consent ? msg::ConsentGiven : msg::ConsentRefused)};
+                                Caption(c.consent ? msg::ConsentGiven : msg::ConsentRefused)};
 }
 
-void TFormViewer::LinkPositions(QTreeWidget* list, int column, const QList<QUrl>& urls)
+void TFormViewer::MakeLinks(QTreeWidget* list, const QList<QTreeWidgetItem*>& items, const TListLinks& links)
 {
+    if (links.column < 0)
+        return;
     const QColor link = list->palette().color(QPalette::Link);
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = list->topLevelItem(i);
-        const int row = item->data(0, kRowRole).toInt();
-        if (row < 0 || row >= urls.size() || urls[row].isEmpty())
+    const QString hint = Caption(msg::OpenPositionHint);
+    for (int i = 0; i < items.size() && i < links.urls.size(); ++i) {
+        if (links.urls[i].isEmpty())
             continue;
-        item->setData(column, kPositionRole, urls[row]);
-        item->setForeground(column, link);
-        QFont font = item->font(column);
+        QTreeWidgetItem* item = items[i];
+        item->setData(links.column, kPositionRole, links.urls[i]);
+        item->setForeground(links.column, link);
+        QFont font = item->font(links.column);
         font.setUnderline(true);
-        item->setFont(column, font);
-        item->setToolTip(column, MessageText(msg::OpenPositionHint));
+        item->setFont(links.column, font);
+        item->setToolTip(links.column, hint);
     }
-    list->resizeColumnToContents(column);
     connect(list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int clicked) {
         const QUrl url = item->data(clicked, kPositionRole).toUrl();
         if (!url.isEmpty())
@@ -99,7 +100,7 @@ void TFormViewer::LinkPositions(QTreeWidget* list, int column, const QList<QUrl>
 void TFormViewer::OpenPosition(const QUrl& url, const QString& shown)
 {
     if (!QDesktopServices::openUrl(url))
-        Boxes().ErrorBox(MessageText(msg::PositionNotOpened).arg(shown));
+        Boxes().ErrorBox(Caption(msg::PositionNotOpened).arg(shown));
 }
 
 void TFormViewer::AddCardGnssTabs()
@@ -111,9 +112,8 @@ void TFormViewer::AddCardGnssTabs()
         rows << QStringList{Time(g.time), PositionText(g.position), Km(g.odometerKm)};
         urls << PositionUrl(g.position);
     }
-    LinkPositions(AddList("lvGnssDriving", msg::TabGnssDriving,
-                          {msg::ColumnTime, msg::ColumnPosition, msg::ColumnOdometer}, rows),
-                  1, urls);
+    AddList("lvGnssDriving", msg::TabGnssDriving,
+                          {msg::ColumnTime, msg::ColumnPosition, msg::ColumnOdometer}, rows, {1, urls});
 
     // Version 1 cards have no such files: no empty tab that would say none happened.
     if (v.generation == TGeneration::SecondV2) {
@@ -125,11 +125,9 @@ void TFormViewer::AddCardGnssTabs()
                                 Km(b.odometerKm)};
             urls << PositionUrl(b.position);
         }
-        LinkPositions(AddList("lvBorderCrossings", msg::TabBorderCrossings,
+        AddList("lvBorderCrossings", msg::TabBorderCrossings,
                               {msg::ColumnTime, msg::ColumnCountryLeft, msg::ColumnCountryEntered,
-                               msg::ColumnPosition, msg::ColumnOdometer},
-                              rows),
-                      3, urls);
+                               msg::ColumnPosition, msg::ColumnOdometer}, rows, {3, urls});
 
         rows.clear();
         urls.clear();
@@ -140,9 +138,8 @@ void TFormViewer::AddCardGnssTabs()
         }
         for (const auto& l : v.loadTypeEntries)
             rows << QStringList{Time(l.time), LoadTypeText(l.loadType), QString(), QString()};
-        LinkPositions(AddList("lvLoadUnload", msg::TabLoadUnload,
-                              {msg::ColumnTime, msg::ColumnType, msg::ColumnPosition, msg::ColumnOdometer}, rows),
-                      2, urls);
+        AddList("lvLoadUnload", msg::TabLoadUnload,
+                              {msg::ColumnTime, msg::ColumnType, msg::ColumnPosition, msg::ColumnOdometer}, rows, {2, urls});
     }
 
     rows.clear();
@@ -162,11 +159,9 @@ void TFormViewer::AddVuGnssTabs()
                             CardText(g.coDriverCard)};
         urls << PositionUrl(g.position);
     }
-    LinkPositions(AddList("lvGnssDriving", msg::TabGnssDriving,
+    AddList("lvGnssDriving", msg::TabGnssDriving,
                           {msg::ColumnTime, msg::ColumnPosition, msg::ColumnOdometer, msg::SlotDriver,
-                           msg::SlotCoDriver},
-                          rows),
-                  1, urls);
+                           msg::SlotCoDriver}, rows, {1, urls});
 
     if (v.generation != TGeneration::SecondV2)
         return;
@@ -178,11 +173,9 @@ void TFormViewer::AddVuGnssTabs()
                             Km(b.odometerKm), CardText(b.driverCard), CardText(b.coDriverCard)};
         urls << PositionUrl(b.position);
     }
-    LinkPositions(AddList("lvBorderCrossings", msg::TabBorderCrossings,
+    AddList("lvBorderCrossings", msg::TabBorderCrossings,
                           {msg::ColumnTime, msg::ColumnCountryLeft, msg::ColumnCountryEntered, msg::ColumnPosition,
-                           msg::ColumnOdometer, msg::SlotDriver, msg::SlotCoDriver},
-                          rows),
-                  3, urls);
+                           msg::ColumnOdometer, msg::SlotDriver, msg::SlotCoDriver}, rows, {3, urls});
 
     rows.clear();
     urls.clear();
@@ -191,11 +184,9 @@ void TFormViewer::AddVuGnssTabs()
                             CardText(l.driverCard), CardText(l.coDriverCard)};
         urls << PositionUrl(l.position);
     }
-    LinkPositions(AddList("lvLoadUnload", msg::TabLoadUnload,
+    AddList("lvLoadUnload", msg::TabLoadUnload,
                           {msg::ColumnTime, msg::ColumnType, msg::ColumnPosition, msg::ColumnOdometer,
-                           msg::SlotDriver, msg::SlotCoDriver},
-                          rows),
-                  2, urls);
+                           msg::SlotDriver, msg::SlotCoDriver}, rows, {2, urls});
 }
 
 void TFormViewer::AddNotes(const QList<QStringList>& notes)

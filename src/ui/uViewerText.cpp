@@ -1,14 +1,27 @@
 #include "uViewerText.h"
 
+#include "uArchUtil.h"
+#include "uLocalization.h"
 #include "uMessageCodes.h"
 #include "uTranslation.h"
 #include "uViewText.h"
 
-#include <QDateTime>
+#include <QHash>
 
 #include <cmath>
 
 namespace viewer {
+
+QString Caption(int code)
+{
+    // The catalogue does not change while the program runs; the language may.
+    static QHash<std::pair<int, int>, QString> captions;
+    const std::pair key{CurrentLanguage(), code};
+    auto found = captions.constFind(key);
+    if (found == captions.constEnd())
+        found = captions.insert(key, MessageText(code));
+    return *found;
+}
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -16,7 +29,9 @@ QString Time(std::uint32_t timeReal)
 {
     if (timeReal == 0)
         return {};
-    return QDateTime::fromSecsSinceEpoch(timeReal, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    // Not through QDateTime: a smart card's lists call this some thousand times.
+    const TArchiveTime t = ArchiveTimeFromTimeReal(timeReal);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
 }
 
 QString Date(std::uint32_t timeReal) { return timeReal == 0 ? QString() : Utf8(views::IsoDate(timeReal)); }
@@ -60,16 +75,16 @@ QString Km(std::uint32_t km) { return QString::number(km); }
 
 QString SlotText(views::TSlot slot)
 {
-    return MessageText(slot == views::TSlot::Driver ? msg::SlotDriver : msg::SlotCoDriver);
+    return Caption(slot == views::TSlot::Driver ? msg::SlotDriver : msg::SlotCoDriver);
 }
 
 QString PlaceEntryText(std::uint8_t entryType)
 {
     if (entryType > 5)
         return HexCode(entryType);
-    QString text = MessageText(entryType % 2 == 0 ? msg::WorkPeriodBegin : msg::WorkPeriodEnd);
+    QString text = Caption(entryType % 2 == 0 ? msg::WorkPeriodBegin : msg::WorkPeriodEnd);
     if (entryType >= 2)
-        text += QStringLiteral(" (") + MessageText(entryType < 4 ? msg::WorkPeriodManual : msg::WorkPeriodAssumed) +
+        text += QStringLiteral(" (") + Caption(entryType < 4 ? msg::WorkPeriodManual : msg::WorkPeriodAssumed) +
                 QLatin1Char(')');
     return text;
 }
@@ -87,7 +102,7 @@ QString Axis(double degrees, QChar positive, QChar negative)
 QString PositionText(const views::TGnssPositionView& position)
 {
     if (!position.latitude || !position.longitude)
-        return MessageText(msg::PositionUnknown);
+        return Caption(msg::PositionUnknown);
     return Axis(*position.latitude, QLatin1Char('N'), QLatin1Char('S')) + QStringLiteral(", ") +
            Axis(*position.longitude, QLatin1Char('E'), QLatin1Char('W'));
 }

@@ -19,6 +19,10 @@
 
 namespace viewer {
 
+// The catalogue's text in the interface language, looked up once: a list
+// of thousands of rows would otherwise ask the catalogue for each.
+QString Caption(int code);
+
 QString Utf8(const std::string& text);
 // "2024-01-31 06:00" (UTC); empty for 0, the time a record does not hold.
 QString Time(std::uint32_t timeReal);
