@@ -402,6 +402,7 @@ constexpr int ColumnNote = 1830;
 constexpr int ColumnDeviceId = 1831;
 constexpr int WorkPeriodManual = 1832;       // after begin or end: the time was entered by hand
 constexpr int WorkPeriodAssumed = 1833;      // after begin or end: the time was assumed by the VU
+constexpr int TabPositions = 1834;
 
 // The text of a worker or exchange result code (0 is success and has none).
 constexpr int ResultMessageCode(int resultCode)
@@ -499,7 +500,7 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     ColumnCountryEntered, OperationLoad, OperationUnload, OperationLoadUnload, LoadType, LoadTypeUndefined,
     LoadTypeGoods, LoadTypePassengers, PairedSensor, ExternalGnss, CardUsed, ItsConsent, ConsentGiven,
     ConsentRefused, DigitalMapVersion, OpenPositionHint, PositionNotOpened, ColumnNote, ColumnDeviceId,
-    WorkPeriodManual, WorkPeriodAssumed,
+    WorkPeriodManual, WorkPeriodAssumed, TabPositions,
 });
 
 namespace detail {

@@ -130,7 +130,8 @@ TFormViewer::TFormViewer(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FormViewer"));
     setFont(TahomaFont());
-    resize(980, 680);
+    // Wide enough for the tab bar of a smart card in the longer languages.
+    resize(1120, 680);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(6, 6, 6, 6);
 }

@@ -82,6 +82,8 @@ private:
     void AddCardGnssTabs();
     void AddVuGnssTabs();
     void AddNotes(const QList<QStringList>& notes);
+    QTabWidget* PositionsGroup();
+    void IntoGroup(QTabWidget* group, QTreeWidget* list);
     // Before the items join the list: one change each after would re-sort it.
     void MakeLinks(QTreeWidget* list, const QList<QTreeWidgetItem*>& items, const TListLinks& links);
     void AddSignatures();

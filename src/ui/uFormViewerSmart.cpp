@@ -103,17 +103,36 @@ void TFormViewer::OpenPosition(const QUrl& url, const QString& shown)
         Boxes().ErrorBox(Caption(msg::PositionNotOpened).arg(shown));
 }
 
+QTabWidget* TFormViewer::PositionsGroup()
+{
+    // One tab for the lists of positions: beside the others they would not
+    // fit the window's tab bar in the longer languages.
+    auto* group = new QTabWidget;
+    group->setObjectName(QStringLiteral("pcPositions"));
+    pcTabs->addTab(group, Caption(msg::TabPositions));
+    return group;
+}
+
+void TFormViewer::IntoGroup(QTabWidget* group, QTreeWidget* list)
+{
+    const int index = pcTabs->indexOf(list);
+    const QString caption = pcTabs->tabText(index);
+    pcTabs->removeTab(index);
+    group->addTab(list, caption);
+}
+
 void TFormViewer::AddCardGnssTabs()
 {
     const TCardView& v = *cardView_;
+    QTabWidget* group = PositionsGroup();
     QList<QStringList> rows;
     QList<QUrl> urls;
     for (const auto& g : v.gnssAccumulatedDriving) {
         rows << QStringList{Time(g.time), PositionText(g.position), Km(g.odometerKm)};
         urls << PositionUrl(g.position);
     }
-    AddList("lvGnssDriving", msg::TabGnssDriving,
-                          {msg::ColumnTime, msg::ColumnPosition, msg::ColumnOdometer}, rows, {1, urls});
+    IntoGroup(group, AddList("lvGnssDriving", msg::TabGnssDriving,
+                          {msg::ColumnTime, msg::ColumnPosition, msg::ColumnOdometer}, rows, {1, urls}));
 
     // Version 1 cards have no such files: no empty tab that would say none happened.
     if (v.generation == TGeneration::SecondV2) {
@@ -125,9 +144,9 @@ void TFormViewer::AddCardGnssTabs()
                                 Km(b.odometerKm)};
             urls << PositionUrl(b.position);
         }
-        AddList("lvBorderCrossings", msg::TabBorderCrossings,
+        IntoGroup(group, AddList("lvBorderCrossings", msg::TabBorderCrossings,
                               {msg::ColumnTime, msg::ColumnCountryLeft, msg::ColumnCountryEntered,
-                               msg::ColumnPosition, msg::ColumnOdometer}, rows, {3, urls});
+                               msg::ColumnPosition, msg::ColumnOdometer}, rows, {3, urls}));
 
         rows.clear();
         urls.clear();
@@ -138,8 +157,8 @@ void TFormViewer::AddCardGnssTabs()
         }
         for (const auto& l : v.loadTypeEntries)
             rows << QStringList{Time(l.time), LoadTypeText(l.loadType), QString(), QString()};
-        AddList("lvLoadUnload", msg::TabLoadUnload,
-                              {msg::ColumnTime, msg::ColumnType, msg::ColumnPosition, msg::ColumnOdometer}, rows, {2, urls});
+        IntoGroup(group, AddList("lvLoadUnload", msg::TabLoadUnload,
+                              {msg::ColumnTime, msg::ColumnType, msg::ColumnPosition, msg::ColumnOdometer}, rows, {2, urls}));
     }
 
     rows.clear();
@@ -152,6 +171,7 @@ void TFormViewer::AddCardGnssTabs()
 void TFormViewer::AddVuGnssTabs()
 {
     const TVuView& v = *vuView_;
+    QTabWidget* group = PositionsGroup();
     QList<QStringList> rows;
     QList<QUrl> urls;
     for (const auto& g : v.gnssAccumulatedDriving) {
@@ -159,9 +179,9 @@ void TFormViewer::AddVuGnssTabs()
                             CardText(g.coDriverCard)};
         urls << PositionUrl(g.position);
     }
-    AddList("lvGnssDriving", msg::TabGnssDriving,
+    IntoGroup(group, AddList("lvGnssDriving", msg::TabGnssDriving,
                           {msg::ColumnTime, msg::ColumnPosition, msg::ColumnOdometer, msg::SlotDriver,
-                           msg::SlotCoDriver}, rows, {1, urls});
+                           msg::SlotCoDriver}, rows, {1, urls}));
 
     if (v.generation != TGeneration::SecondV2)
         return;
@@ -173,9 +193,9 @@ void TFormViewer::AddVuGnssTabs()
                             Km(b.odometerKm), CardText(b.driverCard), CardText(b.coDriverCard)};
         urls << PositionUrl(b.position);
     }
-    AddList("lvBorderCrossings", msg::TabBorderCrossings,
+    IntoGroup(group, AddList("lvBorderCrossings", msg::TabBorderCrossings,
                           {msg::ColumnTime, msg::ColumnCountryLeft, msg::ColumnCountryEntered, msg::ColumnPosition,
-                           msg::ColumnOdometer, msg::SlotDriver, msg::SlotCoDriver}, rows, {3, urls});
+                           msg::ColumnOdometer, msg::SlotDriver, msg::SlotCoDriver}, rows, {3, urls}));
 
     rows.clear();
     urls.clear();
@@ -184,9 +204,9 @@ void TFormViewer::AddVuGnssTabs()
                             CardText(l.driverCard), CardText(l.coDriverCard)};
         urls << PositionUrl(l.position);
     }
-    AddList("lvLoadUnload", msg::TabLoadUnload,
+    IntoGroup(group, AddList("lvLoadUnload", msg::TabLoadUnload,
                           {msg::ColumnTime, msg::ColumnType, msg::ColumnPosition, msg::ColumnOdometer,
-                           msg::SlotDriver, msg::SlotCoDriver}, rows, {2, urls});
+                           msg::SlotDriver, msg::SlotCoDriver}, rows, {2, urls}));
 }
 
 void TFormViewer::AddNotes(const QList<QStringList>& notes)

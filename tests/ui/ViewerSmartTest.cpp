@@ -125,9 +125,11 @@ TEST_F(SmartViewer, ShowsAVersion2CardFromItsSmartApplication)
     EXPECT_TRUE(identity.contains(generation)) << identity.toStdString();
 
     EXPECT_EQ(TabTexts(*viewer.pcTabs),
-              Texts({msg::TabActivities, msg::TabVehicles, msg::TabPlaces, msg::TabGnssDriving,
-                     msg::TabBorderCrossings, msg::TabLoadUnload, msg::TabVehicleUnits, msg::TabEventsFaults,
-                     msg::TabControls, msg::TabTechnical, msg::TabSignatures, msg::TabRecords}));
+              Texts({msg::TabActivities, msg::TabVehicles, msg::TabPlaces, msg::TabPositions, msg::TabVehicleUnits,
+                     msg::TabEventsFaults, msg::TabControls, msg::TabTechnical, msg::TabSignatures, msg::TabRecords}));
+    auto* positions = viewer.findChild<QTabWidget*>(QStringLiteral("pcPositions"));
+    ASSERT_NE(positions, nullptr);
+    EXPECT_EQ(TabTexts(*positions), Texts({msg::TabGnssDriving, msg::TabBorderCrossings, msg::TabLoadUnload}));
 
     // The days of the smart application's activity file, not the other one's.
     ASSERT_EQ(viewer.activityPanels.size(), 1);
@@ -208,8 +210,10 @@ TEST_F(SmartViewer, AVersion1CardAloneHasNoVersion2Tabs)
     ASSERT_TRUE(viewer.OpenFile(WriteFile(dir, QStringLiteral("v1.ddd"), MakeSmartCardImage(card))));
     EXPECT_EQ(viewer.GenerationText(), MessageText(msg::GenerationSecond));
     EXPECT_EQ(TabTexts(*viewer.pcTabs),
-              Texts({msg::TabActivities, msg::TabVehicles, msg::TabPlaces, msg::TabGnssDriving, msg::TabVehicleUnits,
+              Texts({msg::TabActivities, msg::TabVehicles, msg::TabPlaces, msg::TabPositions, msg::TabVehicleUnits,
                      msg::TabEventsFaults, msg::TabControls, msg::TabTechnical, msg::TabSignatures, msg::TabRecords}));
+    EXPECT_EQ(TabTexts(*viewer.findChild<QTabWidget*>(QStringLiteral("pcPositions"))),
+              Texts({msg::TabGnssDriving}));
     EXPECT_TRUE(viewer.lbIdentity->text().contains(QStringLiteral("G2000000000001")));
 }
 
@@ -234,9 +238,11 @@ TEST_F(SmartViewer, ShowsAVersion2VuDownloadWithItsSmartLists)
                                 MessageText(msg::GenerationSecondV2)})
         EXPECT_TRUE(identity.contains(part)) << identity.toStdString();
     EXPECT_EQ(TabTexts(*viewer.pcTabs),
-              Texts({msg::TabActivities, msg::TabCardInsertions, msg::TabPlaces, msg::TabGnssDriving,
-                     msg::TabBorderCrossings, msg::TabLoadUnload, msg::TabEventsFaults, msg::TabControls,
-                     msg::TabTechnical, msg::TabNotes, msg::TabSignatures, msg::TabRecords}));
+              Texts({msg::TabActivities, msg::TabCardInsertions, msg::TabPlaces, msg::TabPositions,
+                     msg::TabEventsFaults, msg::TabControls, msg::TabTechnical, msg::TabNotes, msg::TabSignatures,
+                     msg::TabRecords}));
+    EXPECT_EQ(TabTexts(*viewer.findChild<QTabWidget*>(QStringLiteral("pcPositions"))),
+              Texts({msg::TabGnssDriving, msg::TabBorderCrossings, msg::TabLoadUnload}));
     ASSERT_EQ(viewer.activityPanels.size(), 2);
     ASSERT_EQ(viewer.activityPanels[0]->chart->Days().size(), 1u);
     EXPECT_EQ(viewer.activityPanels[0]->chart->Days()[0].totals.driving, 180);
