@@ -43,7 +43,10 @@ QString LoadTypeText(std::uint8_t loadType)
     return Caption(msg::LoadType) + QStringLiteral(": ") + type;
 }
 
-QString SerialText(const TSerialNumberView& s) { return s.serialNumber == 0 ? QString() : QString::number(s.serialNumber); }
+QString SerialText(const TSerialNumberView& s)
+{
+    return s.serialNumber == 0 ? QString() : QString::number(s.serialNumber);
+}
 
 QString SensorText(const TSensorView& s)
 {
@@ -131,8 +134,9 @@ void TFormViewer::AddCardGnssTabs()
         rows << QStringList{Time(g.time), PositionText(g.position), Km(g.odometerKm)};
         urls << PositionUrl(g.position);
     }
-    IntoGroup(group, AddList("lvGnssDriving", msg::TabGnssDriving,
-                          {msg::ColumnTime, msg::ColumnPosition, msg::ColumnOdometer}, rows, {1, urls}));
+    IntoGroup(group,
+              AddList("lvGnssDriving", msg::TabGnssDriving, {msg::ColumnTime, msg::ColumnPosition, msg::ColumnOdometer},
+                      rows, {1, urls}));
 
     // Version 1 cards have no such files: no empty tab that would say none happened.
     if (v.generation == TGeneration::SecondV2) {
@@ -144,9 +148,11 @@ void TFormViewer::AddCardGnssTabs()
                                 Km(b.odometerKm)};
             urls << PositionUrl(b.position);
         }
-        IntoGroup(group, AddList("lvBorderCrossings", msg::TabBorderCrossings,
-                              {msg::ColumnTime, msg::ColumnCountryLeft, msg::ColumnCountryEntered,
-                               msg::ColumnPosition, msg::ColumnOdometer}, rows, {3, urls}));
+        IntoGroup(group,
+                  AddList("lvBorderCrossings", msg::TabBorderCrossings,
+                          {msg::ColumnTime, msg::ColumnCountryLeft, msg::ColumnCountryEntered, msg::ColumnPosition,
+                           msg::ColumnOdometer},
+                          rows, {3, urls}));
 
         rows.clear();
         urls.clear();
@@ -157,8 +163,10 @@ void TFormViewer::AddCardGnssTabs()
         }
         for (const auto& l : v.loadTypeEntries)
             rows << QStringList{Time(l.time), LoadTypeText(l.loadType), QString(), QString()};
-        IntoGroup(group, AddList("lvLoadUnload", msg::TabLoadUnload,
-                              {msg::ColumnTime, msg::ColumnType, msg::ColumnPosition, msg::ColumnOdometer}, rows, {2, urls}));
+        IntoGroup(group,
+                  AddList("lvLoadUnload", msg::TabLoadUnload,
+                          {msg::ColumnTime, msg::ColumnType, msg::ColumnPosition, msg::ColumnOdometer}, rows,
+                          {2, urls}));
     }
 
     rows.clear();
@@ -179,34 +187,43 @@ void TFormViewer::AddVuGnssTabs()
                             CardText(g.coDriverCard)};
         urls << PositionUrl(g.position);
     }
-    IntoGroup(group, AddList("lvGnssDriving", msg::TabGnssDriving,
-                          {msg::ColumnTime, msg::ColumnPosition, msg::ColumnOdometer, msg::SlotDriver,
-                           msg::SlotCoDriver}, rows, {1, urls}));
+    IntoGroup(group,
+              AddList("lvGnssDriving", msg::TabGnssDriving,
+                      {msg::ColumnTime, msg::ColumnPosition, msg::ColumnOdometer, msg::SlotDriver, msg::SlotCoDriver},
+                      rows, {1, urls}));
 
     if (v.generation != TGeneration::SecondV2)
         return;
     rows.clear();
     urls.clear();
     for (const auto& b : v.borderCrossings) {
-        rows << QStringList{Time(b.position.time), NationText(b.countryLeft, b.countryLeftAlpha),
-                            NationText(b.countryEntered, b.countryEnteredAlpha), PositionText(b.position),
-                            Km(b.odometerKm), CardText(b.driverCard), CardText(b.coDriverCard)};
+        rows << QStringList{Time(b.position.time),
+                            NationText(b.countryLeft, b.countryLeftAlpha),
+                            NationText(b.countryEntered, b.countryEnteredAlpha),
+                            PositionText(b.position),
+                            Km(b.odometerKm),
+                            CardText(b.driverCard),
+                            CardText(b.coDriverCard)};
         urls << PositionUrl(b.position);
     }
-    IntoGroup(group, AddList("lvBorderCrossings", msg::TabBorderCrossings,
-                          {msg::ColumnTime, msg::ColumnCountryLeft, msg::ColumnCountryEntered, msg::ColumnPosition,
-                           msg::ColumnOdometer, msg::SlotDriver, msg::SlotCoDriver}, rows, {3, urls}));
+    IntoGroup(group,
+              AddList("lvBorderCrossings", msg::TabBorderCrossings,
+                      {msg::ColumnTime, msg::ColumnCountryLeft, msg::ColumnCountryEntered, msg::ColumnPosition,
+                       msg::ColumnOdometer, msg::SlotDriver, msg::SlotCoDriver},
+                      rows, {3, urls}));
 
     rows.clear();
     urls.clear();
     for (const auto& l : v.loadUnloadOperations) {
-        rows << QStringList{Time(l.time), OperationText(l.operation), PositionText(l.position), Km(l.odometerKm),
-                            CardText(l.driverCard), CardText(l.coDriverCard)};
+        rows << QStringList{Time(l.time),     OperationText(l.operation), PositionText(l.position),
+                            Km(l.odometerKm), CardText(l.driverCard),     CardText(l.coDriverCard)};
         urls << PositionUrl(l.position);
     }
-    IntoGroup(group, AddList("lvLoadUnload", msg::TabLoadUnload,
-                          {msg::ColumnTime, msg::ColumnType, msg::ColumnPosition, msg::ColumnOdometer,
-                           msg::SlotDriver, msg::SlotCoDriver}, rows, {2, urls}));
+    IntoGroup(group,
+              AddList("lvLoadUnload", msg::TabLoadUnload,
+                      {msg::ColumnTime, msg::ColumnType, msg::ColumnPosition, msg::ColumnOdometer, msg::SlotDriver,
+                       msg::SlotCoDriver},
+                      rows, {2, urls}));
 }
 
 void TFormViewer::AddNotes(const QList<QStringList>& notes)

@@ -85,7 +85,7 @@ QString PlaceEntryText(std::uint8_t entryType)
     QString text = Caption(entryType % 2 == 0 ? msg::WorkPeriodBegin : msg::WorkPeriodEnd);
     if (entryType >= 2)
         text += QStringLiteral(" (") + Caption(entryType < 4 ? msg::WorkPeriodManual : msg::WorkPeriodAssumed) +
-                QLatin1Char(')');
+            QLatin1Char(')');
     return text;
 }
 
@@ -104,7 +104,7 @@ QString PositionText(const views::TGnssPositionView& position)
     if (!position.latitude || !position.longitude)
         return Caption(msg::PositionUnknown);
     return Axis(*position.latitude, QLatin1Char('N'), QLatin1Char('S')) + QStringLiteral(", ") +
-           Axis(*position.longitude, QLatin1Char('E'), QLatin1Char('W'));
+        Axis(*position.longitude, QLatin1Char('E'), QLatin1Char('W'));
 }
 
 QUrl PositionUrl(const views::TGnssPositionView& position)

@@ -86,8 +86,9 @@ QStringList Column(const QTreeWidget& list, int column)
 
 QRect CellRect(const QTreeWidget& list, int row, int column)
 {
-    return list.visualItemRect(list.topLevelItem(row)).intersected(
-        QRect(list.header()->sectionViewportPosition(column), 0, list.header()->sectionSize(column), 1 << 20));
+    return list.visualItemRect(list.topLevelItem(row))
+        .intersected(
+            QRect(list.header()->sectionViewportPosition(column), 0, list.header()->sectionSize(column), 1 << 20));
 }
 
 // 48 deg 30.5' N, 3 deg 15.2' W: where the builders put every other record.
@@ -165,8 +166,9 @@ TEST_F(SmartViewer, ShowsAVersion2CardFromItsSmartApplication)
     }
     QStringList operations = Column(*List(viewer, "lvLoadUnload"), 1);
     operations.sort();
-    EXPECT_EQ(operations,
-              Sorted(QStringList{MessageText(msg::OperationLoad), MessageText(msg::OperationUnload),
+    EXPECT_EQ(
+        operations,
+        Sorted(QStringList{MessageText(msg::OperationLoad), MessageText(msg::OperationUnload),
                            MessageText(msg::OperationLoadUnload),
                            MessageText(msg::LoadType) + QStringLiteral(": ") + MessageText(msg::LoadTypeGoods),
                            MessageText(msg::LoadType) + QStringLiteral(": ") + MessageText(msg::LoadTypePassengers),
@@ -212,19 +214,18 @@ TEST_F(SmartViewer, AVersion1CardAloneHasNoVersion2Tabs)
     EXPECT_EQ(TabTexts(*viewer.pcTabs),
               Texts({msg::TabActivities, msg::TabVehicles, msg::TabPlaces, msg::TabPositions, msg::TabVehicleUnits,
                      msg::TabEventsFaults, msg::TabControls, msg::TabTechnical, msg::TabSignatures, msg::TabRecords}));
-    EXPECT_EQ(TabTexts(*viewer.findChild<QTabWidget*>(QStringLiteral("pcPositions"))),
-              Texts({msg::TabGnssDriving}));
+    EXPECT_EQ(TabTexts(*viewer.findChild<QTabWidget*>(QStringLiteral("pcPositions"))), Texts({msg::TabGnssDriving}));
     EXPECT_TRUE(viewer.lbIdentity->text().contains(QStringLiteral("G2000000000001")));
 }
 
 TEST_F(SmartViewer, ShowsAVersion2VuDownloadWithItsSmartLists)
 {
-    const Bytes day = SmartActivitiesData({.changes = {ActivityChange(0, false, false, kDriving, 0),
-                                                       ActivityChange(0, false, false, kBreakRest, 180)},
-                                           .places = 2,
-                                           .gnssAccumulatedDriving = 1,
-                                           .borderCrossings = 1,
-                                           .loadUnloadOperations = 2});
+    const Bytes day = SmartActivitiesData(
+        {.changes = {ActivityChange(0, false, false, kDriving, 0), ActivityChange(0, false, false, kBreakRest, 180)},
+         .places = 2,
+         .gnssAccumulatedDriving = 1,
+         .borderCrossings = 1,
+         .loadUnloadOperations = 2});
     // A record type no dictionary has, ahead of the day's arrays: kept, and noted.
     const Bytes download = MakeVuDownload({MakeSmartResponse(0x31, SmartOverviewData({})),
                                            MakeSmartResponse(0x32, Concat({RecordArray(0x7E, {Bytes(8, 0x11)}), day})),
@@ -234,13 +235,13 @@ TEST_F(SmartViewer, ShowsAVersion2VuDownloadWithItsSmartLists)
     ASSERT_TRUE(viewer.OpenFile(WriteFile(dir, QStringLiteral("vu.ddd"), download)));
     EXPECT_TRUE(viewer.Problem().isEmpty()) << viewer.Problem().toStdString();
     const QString identity = viewer.lbIdentity->text();
-    for (const QString& part : {QStringLiteral("AB 123 CD"), QStringLiteral("WDB9634031L123456"),
-                                MessageText(msg::GenerationSecondV2)})
+    for (const QString& part :
+         {QStringLiteral("AB 123 CD"), QStringLiteral("WDB9634031L123456"), MessageText(msg::GenerationSecondV2)})
         EXPECT_TRUE(identity.contains(part)) << identity.toStdString();
-    EXPECT_EQ(TabTexts(*viewer.pcTabs),
-              Texts({msg::TabActivities, msg::TabCardInsertions, msg::TabPlaces, msg::TabPositions,
-                     msg::TabEventsFaults, msg::TabControls, msg::TabTechnical, msg::TabNotes, msg::TabSignatures,
-                     msg::TabRecords}));
+    EXPECT_EQ(
+        TabTexts(*viewer.pcTabs),
+        Texts({msg::TabActivities, msg::TabCardInsertions, msg::TabPlaces, msg::TabPositions, msg::TabEventsFaults,
+               msg::TabControls, msg::TabTechnical, msg::TabNotes, msg::TabSignatures, msg::TabRecords}));
     EXPECT_EQ(TabTexts(*viewer.findChild<QTabWidget*>(QStringLiteral("pcPositions"))),
               Texts({msg::TabGnssDriving, msg::TabBorderCrossings, msg::TabLoadUnload}));
     ASSERT_EQ(viewer.activityPanels.size(), 2);
@@ -296,7 +297,7 @@ TEST(ViewerText, PositionsAndWorkPeriodEntries)
     const QString end = MessageText(msg::WorkPeriodEnd);
     const QString manual = QStringLiteral(" (") + MessageText(msg::WorkPeriodManual) + QLatin1Char(')');
     const QString assumed = QStringLiteral(" (") + MessageText(msg::WorkPeriodAssumed) + QLatin1Char(')');
-    const QStringList entries{begin,           end,           begin + manual,        end + manual,
+    const QStringList entries{begin,           end,           begin + manual,    end + manual,
                               begin + assumed, end + assumed, viewer::HexCode(6)};
     for (int type = 0; type < entries.size(); ++type)
         EXPECT_EQ(viewer::PlaceEntryText(static_cast<std::uint8_t>(type)), entries[type]) << type;
@@ -324,7 +325,8 @@ TEST_F(SmartViewer, OpensTheSmartSamplesWithTheirPositions)
         viewer.ApplyLanguage(lang::English);
         ASSERT_TRUE(viewer.OpenFile(QString::fromStdString(path.string()))) << viewer.Problem().toStdString();
         EXPECT_TRUE(viewer.Problem().isEmpty()) << viewer.Problem().toStdString();
-        EXPECT_TRUE(viewer.GenerationText().startsWith(MessageText(f.generation))) << viewer.GenerationText().toStdString();
+        EXPECT_TRUE(viewer.GenerationText().startsWith(MessageText(f.generation)))
+            << viewer.GenerationText().toStdString();
         QTreeWidget* list = List(viewer, f.positions);
         ASSERT_NE(list, nullptr);
         EXPECT_GT(list->topLevelItemCount(), 0);
