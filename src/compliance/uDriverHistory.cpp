@@ -194,7 +194,8 @@ void THistoryBuilder::TState::AddVu(THistoryFile& file, std::span<const std::uin
             driver.firstNames = in.firstNames;
             driver.namesFrom = rank;
         }
-        const std::uint32_t to = in.withdrawal == 0 || in.withdrawal < in.insertion ? UINT32_MAX : in.withdrawal;
+        const std::uint32_t withdrawal = in.withdrawal;
+        const std::uint32_t to = withdrawal == 0 || withdrawal < in.insertion ? UINT32_MAX : withdrawal;
         stays.push_back({in.slot, in.insertion, to, &driver});
     }
 
@@ -244,10 +245,8 @@ void THistoryBuilder::Add(const std::filesystem::path& path, std::span<const std
     const TImage image = DetectImage(bytes);
     try {
         switch (image.kind) {
-        case TImageKind::DriverCard:
-        case TImageKind::CardGeneration2: state_->AddCard(file, bytes, image.start, fileTime); return;
-        case TImageKind::VuOverview:
-        case TImageKind::VuGeneration2: state_->AddVu(file, bytes, fileTime); return;
+        case TImageKind::DriverCard: state_->AddCard(file, bytes, image.start, fileTime); return;
+        case TImageKind::VuOverview: state_->AddVu(file, bytes, fileTime); return;
         case TImageKind::Unknown: break;
         }
         file.error = "neither a driver card image nor a VU download";

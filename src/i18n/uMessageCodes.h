@@ -279,8 +279,6 @@ constexpr int ViewerTitle = 1300;            // %1 the file's name
 constexpr int OpenArchiveButton = 1301;
 constexpr int RegisterButton = 1302;
 constexpr int ViewerNotTachograph = 1303;    // %1 the file
-constexpr int ViewerVuGeneration2 = 1304;    // %1 the file
-constexpr int ViewerCardGeneration2 = 1305;  // %1 the file
 constexpr int ViewerCannotRead = 1306;       // %1 the file, %2 the system's reason
 constexpr int ViewerPartlyRead = 1307;       // %1 the reader's reason
 constexpr int ViewerTooLarge = 1308;         // %1 the file
@@ -463,6 +461,42 @@ constexpr int RegisterCalibrationOverdue = 2406; // %1 the date
 constexpr int RegisterCalibrationDueSoon = 2407; // %1 the date, within 30 days
 constexpr int RegisterCalibrationOk = 2408;      // %1 the date
 constexpr int RegisterDownloadFileTime = 2409;   // %1 the date: a card without a recorded download, its archive's time
+// The viewer's smart tachograph data (1800 and up).
+constexpr int Generation = 1800;
+constexpr int GenerationFirst = 1801;
+constexpr int GenerationSecond = 1802;
+constexpr int GenerationSecondV2 = 1803;
+constexpr int AlsoGeneration1 = 1804;        // after the generation of a card that holds both applications
+constexpr int TabBorderCrossings = 1805;
+constexpr int TabLoadUnload = 1806;
+constexpr int TabGnssDriving = 1807;
+constexpr int TabVehicleUnits = 1808;
+constexpr int TabNotes = 1809;
+constexpr int ColumnPosition = 1810;
+constexpr int PositionUnknown = 1811;
+constexpr int ColumnCountryLeft = 1812;
+constexpr int ColumnCountryEntered = 1813;
+constexpr int OperationLoad = 1814;
+constexpr int OperationUnload = 1815;
+constexpr int OperationLoadUnload = 1816;
+constexpr int LoadType = 1817;               // followed by ": " and one of the three below
+constexpr int LoadTypeUndefined = 1818;
+constexpr int LoadTypeGoods = 1819;
+constexpr int LoadTypePassengers = 1820;
+constexpr int PairedSensor = 1821;
+constexpr int ExternalGnss = 1822;
+constexpr int CardUsed = 1823;
+constexpr int ItsConsent = 1824;
+constexpr int ConsentGiven = 1825;
+constexpr int ConsentRefused = 1826;
+constexpr int DigitalMapVersion = 1827;
+constexpr int OpenPositionHint = 1828;
+constexpr int PositionNotOpened = 1829;      // %1 the position
+constexpr int ColumnNote = 1830;
+constexpr int ColumnDeviceId = 1831;
+constexpr int WorkPeriodManual = 1832;       // after begin or end: the time was entered by hand
+constexpr int WorkPeriodAssumed = 1833;      // after begin or end: the time was assumed by the VU
+constexpr int TabPositions = 1834;
 
 // The text of a worker or exchange result code (0 is success and has none).
 constexpr int ResultMessageCode(int resultCode)
@@ -540,7 +574,7 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     RegisterOthersTitle, RegisterColumnFile, RegisterColumnReason, RegisterNotTachograph, RegisterGeneration2,
     RegisterUnreadable, RegisterNoDownload, RegisterReading, RegisterEmpty, RegisterFolderUnreadable,
     RegisterCancelled, RegisterInvalidSignature, RegisterFutureDownload,
-    ViewerTitle, OpenArchiveButton, RegisterButton, ViewerNotTachograph, ViewerVuGeneration2, ViewerCardGeneration2,
+    ViewerTitle, OpenArchiveButton, RegisterButton, ViewerNotTachograph,
     ViewerCannotRead, ViewerPartlyRead, ViewerTooLarge, ViewerOpenTitle, DownloadablePeriod, TabActivities,
     TabVehicles, TabPlaces, TabEventsFaults, TabControls, TabCardInsertions, TabTechnical, TabSignatures,
     TabRecords, ActivityBreakRest, ActivityAvailability, ActivityWork, ActivityDriving, ActivityUnknown, SlotDriver,
@@ -574,6 +608,13 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     ActivityNotRecorded, RegisterColumnValidity, RegisterColumnCalibration, RegisterExpired, RegisterExpiresSoon,
     RegisterValid, RegisterCalibrationOverdue, RegisterCalibrationDueSoon, RegisterCalibrationOk,
     RegisterDownloadFileTime,
+
+    Generation, GenerationFirst, GenerationSecond, GenerationSecondV2, AlsoGeneration1, TabBorderCrossings,
+    TabLoadUnload, TabGnssDriving, TabVehicleUnits, TabNotes, ColumnPosition, PositionUnknown, ColumnCountryLeft,
+    ColumnCountryEntered, OperationLoad, OperationUnload, OperationLoadUnload, LoadType, LoadTypeUndefined,
+    LoadTypeGoods, LoadTypePassengers, PairedSensor, ExternalGnss, CardUsed, ItsConsent, ConsentGiven,
+    ConsentRefused, DigitalMapVersion, OpenPositionHint, PositionNotOpened, ColumnNote, ColumnDeviceId,
+    WorkPeriodManual, WorkPeriodAssumed, TabPositions,
 });
 
 namespace detail {

@@ -1,7 +1,6 @@
 #include "uFormArchives.h"
 
 #include "uFormSupport.h"
-#include "uImageKind.h"
 #include "uLocalization.h"
 #include "uMessageCodes.h"
 #include "uPathQt.h"
@@ -10,7 +9,6 @@
 #include "uTranslation.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -116,21 +114,6 @@ QStringList TFormArchives::IdentityTexts(const QString& path)
     case reg::TFileKind::VehicleUnit:
         return {reg::KindText(reg::TEntityKind::VehicleUnit),
                 facts.registration.empty() ? utf8(facts.vin) : utf8(facts.registration)};
-    case reg::TFileKind::Generation2: {
-        // Not read for the register: its kind at least, from its first bytes.
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray head = file.read(64 * 1024);
-        const TImageKind kind =
-            DetectImage({reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size())})
-                .kind;
-        if (kind == TImageKind::CardGeneration2)
-            return {reg::KindText(reg::TEntityKind::DriverCard)};
-        if (kind == TImageKind::VuGeneration2)
-            return {reg::KindText(reg::TEntityKind::VehicleUnit)};
-        return {};
-    }
     default: break;
     }
     return {};

@@ -1,7 +1,7 @@
 #include "uFormViewer.h"
 
 #include "uBoxes.h"
-#include "uCard1BFile.h"
+#include "uDriverCardImage.h"
 #include "uCertificates.h"
 #include "uCodeNames.h"
 #include "uDayChart.h"
@@ -14,6 +14,7 @@
 #include "uTachy1BDownload.h"
 #include "uTranslation.h"
 #include "uViewText.h"
+#include "uViewerText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -29,6 +30,7 @@
 #include <filesystem>
 
 using namespace views;
+using namespace viewer;
 
 namespace {
 
@@ -36,80 +38,28 @@ namespace {
 constexpr std::size_t kMaxFileSize = 64 * 1024 * 1024;
 constexpr int kNodeRole = Qt::UserRole + 1;
 
-QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QString Time(std::uint32_t timeReal)
-{
-    if (timeReal == 0)
-        return {};
-    return QDateTime::fromSecsSinceEpoch(timeReal, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
-
-QString Date(std::uint32_t timeReal) { return timeReal == 0 ? QString() : Utf8(IsoDate(timeReal)); }
-
-QString Period(std::uint32_t begin, std::uint32_t end)
-{
-    if (begin == 0 && end == 0)
-        return {};
-    return Time(begin) + QStringLiteral(" – ") + Time(end);
-}
-
-QString NationText(std::uint8_t nation, const std::string& alpha)
-{
-    if (!alpha.empty())
-        return Utf8(alpha);
-    return QStringLiteral("%1h").arg(nation, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-QString Registration(const TRegistrationView& r)
-{
-    if (r.number.empty())
-        return {};
-    return Utf8(r.number) + QStringLiteral(" (") + NationText(r.nation, r.nationAlpha) + QLatin1Char(')');
-}
-
-QString CardText(const std::optional<TCardNumberView>& card)
-{
-    if (!card)
-        return {};
-    return Utf8(card->number) + QStringLiteral(" (") + NationText(card->nation, card->nationAlpha) + QLatin1Char(')');
-}
-
-QString HexCode(std::uint8_t code) { return QStringLiteral("%1h").arg(code, 2, 16, QLatin1Char('0')).toUpper(); }
-
-// The code beside its name: the names are the data's own vocabulary.
-QString CodeText(std::uint8_t code, const std::string& name)
-{
-    return name.empty() ? HexCode(code) : HexCode(code) + QLatin1Char(' ') + Utf8(name);
-}
-
-// An odometer that is not set shows as empty.
-QString Km(const std::optional<std::uint32_t>& km) { return km ? QString::number(*km) : QString(); }
-
 QString ControlText(const TControlTypeView& t)
 {
     QStringList what;
     if (t.cardDownloaded)
-        what << MessageText(msg::ControlCardDownload);
+        what << Caption(msg::ControlCardDownload);
     if (t.vuDownloaded)
-        what << MessageText(msg::ControlVuDownload);
+        what << Caption(msg::ControlVuDownload);
     if (t.printed)
-        what << MessageText(msg::ControlPrintout);
+        what << Caption(msg::ControlPrintout);
     if (t.displayed)
-        what << MessageText(msg::ControlDisplay);
+        what << Caption(msg::ControlDisplay);
     return what.isEmpty() ? HexCode(t.code) : what.join(QStringLiteral(", "));
 }
-
-QString SlotText(TSlot slot) { return MessageText(slot == TSlot::Driver ? msg::SlotDriver : msg::SlotCoDriver); }
 
 QString VerdictText(TVerdict verdict)
 {
     switch (verdict) {
-    case TVerdict::Valid: return MessageText(msg::VerdictValid);
-    case TVerdict::Invalid: return MessageText(msg::VerdictInvalid);
+    case TVerdict::Valid: return Caption(msg::VerdictValid);
+    case TVerdict::Invalid: return Caption(msg::VerdictInvalid);
     case TVerdict::NotCheckable: break;
     }
-    return MessageText(msg::VerdictNotCheckable);
+    return Caption(msg::VerdictNotCheckable);
 }
 
 QColor VerdictColour(TVerdict verdict)
@@ -125,25 +75,25 @@ QColor VerdictColour(TVerdict verdict)
 QString CertificateSubject(const std::string& subject)
 {
     if (subject == "member state certificate")
-        return MessageText(msg::CertificateMemberState);
+        return Caption(msg::CertificateMemberState);
     if (subject == "VU certificate")
-        return MessageText(msg::CertificateVu);
+        return Caption(msg::CertificateVu);
     if (subject == "card certificate")
-        return MessageText(msg::CertificateCard);
+        return Caption(msg::CertificateCard);
     return Utf8(subject);
 }
 
 QString CertificateVerdict(const TCertificateCheck& c)
 {
     switch (c.state) {
-    case TCertificateCheck::TState::Valid: return MessageText(msg::VerdictValid);
-    case TCertificateCheck::TState::Invalid: return MessageText(msg::VerdictInvalid);
+    case TCertificateCheck::TState::Valid: return Caption(msg::VerdictValid);
+    case TCertificateCheck::TState::Invalid: return Caption(msg::VerdictInvalid);
     case TCertificateCheck::TState::NotOpened:
-        return MessageText(msg::VerdictNotCheckable) + QStringLiteral(" (") +
-               MessageText(msg::CertificateUnknownAuthority) + QStringLiteral(": ") + Utf8(c.authorityReference) +
+        return Caption(msg::VerdictNotCheckable) + QStringLiteral(" (") +
+               Caption(msg::CertificateUnknownAuthority) + QStringLiteral(": ") + Utf8(c.authorityReference) +
                QLatin1Char(')');
-    case TCertificateCheck::TState::Missing: return MessageText(msg::CertificateMissing);
-    case TCertificateCheck::TState::Malformed: return MessageText(msg::CertificateMalformed);
+    case TCertificateCheck::TState::Missing: return Caption(msg::CertificateMissing);
+    case TCertificateCheck::TState::Malformed: return Caption(msg::CertificateMalformed);
     }
     return {};
 }
@@ -153,17 +103,25 @@ QString PartVerdict(const TSignedPartCheck& p)
     QString reason;
     switch (p.reason) {
     case TSignedPartCheck::TReason::None: break;
-    case TSignedPartCheck::TReason::NoValidCertificate: reason = MessageText(msg::ReasonNoCertificate); break;
-    case TSignedPartCheck::TReason::SignatureMissing: reason = MessageText(msg::ReasonNoSignature); break;
-    case TSignedPartCheck::TReason::NoDataBlock: reason = MessageText(msg::ReasonNoData); break;
-    case TSignedPartCheck::TReason::CutShort: reason = MessageText(msg::ReasonCutShort); break;
+    case TSignedPartCheck::TReason::NoValidCertificate: reason = Caption(msg::ReasonNoCertificate); break;
+    case TSignedPartCheck::TReason::SignatureMissing: reason = Caption(msg::ReasonNoSignature); break;
+    case TSignedPartCheck::TReason::NoDataBlock: reason = Caption(msg::ReasonNoData); break;
+    case TSignedPartCheck::TReason::CutShort: reason = Caption(msg::ReasonCutShort); break;
     case TSignedPartCheck::TReason::Unreadable:
-        reason = MessageText(msg::ReasonUnreadable) + QStringLiteral(": ") + Utf8(p.detail);
+        reason = Caption(msg::ReasonUnreadable) + QStringLiteral(": ") + Utf8(p.detail);
         break;
-    case TSignedPartCheck::TReason::Generation2: reason = MessageText(msg::ReasonGeneration2); break;
+    case TSignedPartCheck::TReason::Generation2: reason = Caption(msg::ReasonGeneration2); break;
     }
     const QString verdict = VerdictText(p.verdict);
     return reason.isEmpty() ? verdict : verdict + QStringLiteral(" (") + reason + QLatin1Char(')');
+}
+
+// Told by the content, not by the name detection gives it: a VU download
+// opens with its transfer response; a card image with its file headers,
+// alone or behind 76h 06h when it was read through a VU.
+bool IsVuDownload(std::span<const std::uint8_t> bytes)
+{
+    return bytes.size() >= 2 && bytes[0] == 0x76 && bytes[1] != 0x06;
 }
 
 } // namespace
@@ -172,7 +130,8 @@ TFormViewer::TFormViewer(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FormViewer"));
     setFont(TahomaFont());
-    resize(980, 680);
+    // Wide enough for the tab bar of a smart card in the longer languages.
+    resize(1120, 680);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(6, 6, 6, 6);
 }
@@ -185,11 +144,11 @@ bool TFormViewer::OpenFile(const QString& path)
     TFileContent content = ReadWholeFile(PathOfQString(path), kMaxFileSize, TOpenRule::RegularOnly);
     const QString shown = QDir::toNativeSeparators(ShownPath(path));
     if (content.failure == TReadFailure::TooLarge) {
-        problem_ = MessageText(msg::ViewerTooLarge).arg(shown);
+        problem_ = Caption(msg::ViewerTooLarge).arg(shown);
         return false;
     }
     if (!content.Ok()) {
-        problem_ = MessageText(msg::ViewerCannotRead).arg(shown, QString::fromStdString(content.Reason()));
+        problem_ = Caption(msg::ViewerCannotRead).arg(shown, QString::fromStdString(content.Reason()));
         return false;
     }
     return OpenBytes(std::move(content.bytes), path);
@@ -206,32 +165,29 @@ bool TFormViewer::OpenBytes(std::vector<std::uint8_t> bytes, const QString& path
     bytes_ = std::move(bytes);
     path_ = path;
     image_ = DetectImage(bytes_);
-    switch (image_.kind) {
-    case TImageKind::Unknown: problem_ = MessageText(msg::ViewerNotTachograph).arg(shown); return false;
-    case TImageKind::DriverCard:
-    case TImageKind::VuOverview: break;
+    if (image_.kind == TImageKind::Unknown) {
+        problem_ = Caption(msg::ViewerNotTachograph).arg(shown);
+        return false;
     }
 
     TCertificateStore store;
     store.SetTrustedKeyDirectory(std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()));
     const auto all = std::span<const std::uint8_t>(bytes_);
     TMemoryStream stream = TMemoryStream::Borrow(all);
-    if (image_.kind == TImageKind::DriverCard) {
-        card_ = std::make_unique<T1BDriverCard>();
+    if (!IsVuDownload(all)) {
+        card_ = std::make_unique<TDriverCardImage>();
         stream.SetPosition(image_.start);
-        try {
-            card_->LoadImage(stream);
-        } catch (const ETachoError& e) {
-            // What was read before the fault is still shown.
-            problem_ = MessageText(msg::ViewerPartlyRead).arg(QString::fromUtf8(e.what()));
-        }
+        card_->Load(stream);
+        // What was read before the fault is still shown.
+        if (const auto& stop = card_->Generation1Stop())
+            problem_ = Caption(msg::ViewerPartlyRead).arg(Utf8(DescribeNote(*stop)));
         cardView_ = ViewCard(*card_);
         verification_ = VerifyCardImage(all.subspan(image_.start), store, image_.start);
     } else {
         download_ = std::make_unique<TVuDownload>();
         download_->LoadFromStream(stream);
         if (const auto& stop = download_->Stop())
-            problem_ = MessageText(msg::ViewerPartlyRead).arg(Utf8(stop->reason));
+            problem_ = Caption(msg::ViewerPartlyRead).arg(Utf8(stop->reason));
         vuView_ = ViewVu(*download_);
         verification_ = VerifyVuDownload(all, store);
     }
@@ -260,7 +216,8 @@ void TFormViewer::Fill()
     activityPanels.clear();
     lvSignatures = nullptr;
     tvRecords = nullptr;
-    setWindowTitle(MessageText(msg::ViewerTitle).arg(ShownPath(QFileInfo(path_).fileName())));
+    lvNotes = nullptr;
+    setWindowTitle(Caption(msg::ViewerTitle).arg(ShownPath(QFileInfo(path_).fileName())));
 
     content_ = new QWidget(this);
     auto* layout = new QVBoxLayout(content_);
@@ -286,6 +243,21 @@ void TFormViewer::Fill()
     layout_->addWidget(content_);
 }
 
+QString TFormViewer::GenerationText() const
+{
+    const TGeneration generation = cardView_ ? cardView_->generation : vuView_ ? vuView_->generation : TGeneration::First;
+    QString text;
+    switch (generation) {
+    case TGeneration::First: text = Caption(msg::GenerationFirst); break;
+    case TGeneration::Second: text = Caption(msg::GenerationSecond); break;
+    case TGeneration::SecondV2: text = Caption(msg::GenerationSecondV2); break;
+    }
+    // The other application is not lost: the records still list it.
+    if (card_ && generation != TGeneration::First && card_->HasGeneration1())
+        text += QStringLiteral("; ") + Caption(msg::AlsoGeneration1);
+    return text;
+}
+
 QWidget* TFormViewer::IdentityBox()
 {
     auto* box = new QWidget(content_);
@@ -308,16 +280,19 @@ QWidget* TFormViewer::IdentityBox()
                   {msg::Vin, Utf8(vuView_->vin)},
                   {msg::DownloadablePeriod, Period(vuView_->downloadableBegin, vuView_->downloadableEnd)}};
     }
+    fields.append({msg::Generation, GenerationText()});
     QStringList lines;
     for (int i = 0; i < fields.size(); ++i) {
-        auto* caption = new QLabel(MessageText(fields[i].first) + QLatin1Char(':'), box);
+        auto* caption = new QLabel(Caption(fields[i].first) + QLatin1Char(':'), box);
         auto* value = new QLabel(fields[i].second, box);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         QFont bold = value->font();
         bold.setBold(true);
         value->setFont(bold);
         grid->addWidget(caption, i / 2, (i % 2) * 2);
-        grid->addWidget(value, i / 2, (i % 2) * 2 + 1);
+        // A last field alone in its row takes the width of both.
+        const bool alone = i % 2 == 0 && i + 1 == fields.size();
+        grid->addWidget(value, i / 2, (i % 2) * 2 + 1, 1, alone ? 3 : 1);
         lines << caption->text() + QLatin1Char(' ') + fields[i].second;
     }
     // Not hidden in the grid's labels: tests and screen readers read one text.
@@ -326,7 +301,7 @@ QWidget* TFormViewer::IdentityBox()
     lbIdentity->hide();
 
     const TVerdict overall = verification_.Overall();
-    auto* caption = new QLabel(MessageText(msg::Signature) + QLatin1Char(':'), box);
+    auto* caption = new QLabel(Caption(msg::Signature) + QLatin1Char(':'), box);
     lbVerdict = new QLabel(VerdictText(overall), box);
     lbVerdict->setObjectName(QStringLiteral("lbVerdict"));
     lbVerdict->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(VerdictColour(overall).name()));
@@ -339,7 +314,7 @@ QWidget* TFormViewer::IdentityBox()
 }
 
 QTreeWidget* TFormViewer::AddList(const char* name, int caption, const QList<int>& columns,
-                                  const QList<QStringList>& rows)
+                                  const QList<QStringList>& rows, const TListLinks& links)
 {
     auto* list = new QTreeWidget;
     list->setObjectName(QString::fromLatin1(name));
@@ -348,18 +323,22 @@ QTreeWidget* TFormViewer::AddList(const char* name, int caption, const QList<int
     list->setUniformRowHeights(true);
     QStringList headers;
     for (const int c : columns)
-        headers << MessageText(c);
+        headers << Caption(c);
     list->setHeaderLabels(headers);
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
     for (const QStringList& row : rows)
         items << new QTreeWidgetItem(row);
+    MakeLinks(list, items, links);
     list->addTopLevelItems(items);
+    // Rows of a column are alike: some hundred of them tell its width, where
+    // measuring a smart card's thousands would hold up the opening.
+    list->header()->setResizeContentsPrecision(100);
     for (int c = 0; c + 1 < columns.size(); ++c)
         list->resizeColumnToContents(c);
     list->setSortingEnabled(true);
     list->sortByColumn(-1, Qt::AscendingOrder);
-    pcTabs->addTab(list, MessageText(caption));
+    pcTabs->addTab(list, Caption(caption));
     return list;
 }
 
@@ -368,28 +347,45 @@ void TFormViewer::AddCardTabs()
     const TCardView& v = *cardView_;
     auto* panel = new TActivityPanel(ChartDays(v.activities));
     activityPanels << panel;
-    pcTabs->addTab(panel, MessageText(msg::TabActivities));
+    pcTabs->addTab(panel, Caption(msg::TabActivities));
 
+    // A smart tachograph card adds the VIN and the positions.
+    const bool smart = v.generation != TGeneration::First;
     QList<QStringList> vehicles;
-    for (const auto& r : v.vehicles)
+    for (const auto& r : v.vehicles) {
         vehicles << QStringList{Time(r.firstUse), Time(r.lastUse), Registration(r.registration), Km(r.odometerBeginKm),
                                 Km(r.odometerEndKm)};
-    AddList("lvVehicles", msg::TabVehicles,
-            {msg::ColumnBegin, msg::ColumnEnd, msg::ColumnVehicle, msg::ColumnOdometerBegin, msg::ColumnOdometerEnd},
-            vehicles);
+        if (smart)
+            vehicles.back() << Utf8(r.vin);
+    }
+    QList<int> vehicleColumns{msg::ColumnBegin, msg::ColumnEnd, msg::ColumnVehicle, msg::ColumnOdometerBegin,
+                              msg::ColumnOdometerEnd};
+    if (smart)
+        vehicleColumns << msg::Vin;
+    AddList("lvVehicles", msg::TabVehicles, vehicleColumns, vehicles);
 
     QList<QStringList> places;
-    for (const auto& p : v.places)
-        places << QStringList{Time(p.time),
-                              MessageText(p.entryType == 0 ? msg::WorkPeriodBegin : msg::WorkPeriodEnd),
-                              NationText(p.country, p.countryAlpha), HexCode(p.region), Km(p.odometerKm)};
-    AddList("lvPlaces", msg::TabPlaces,
-            {msg::ColumnTime, msg::ColumnType, msg::ColumnCountry, msg::ColumnRegion, msg::ColumnOdometer}, places);
+    QList<QUrl> positions;
+    for (const auto& p : v.places) {
+        places << QStringList{Time(p.time), PlaceEntryText(p.entryType), NationText(p.country, p.countryAlpha),
+                              HexCode(p.region), Km(p.odometerKm)};
+        if (smart) {
+            places.back() << (p.gnss ? PositionText(*p.gnss) : QString());
+            positions << (p.gnss ? PositionUrl(*p.gnss) : QUrl());
+        }
+    }
+    QList<int> placeColumns{msg::ColumnTime, msg::ColumnType, msg::ColumnCountry, msg::ColumnRegion,
+                            msg::ColumnOdometer};
+    if (smart)
+        placeColumns << msg::ColumnPosition;
+    AddList("lvPlaces", msg::TabPlaces, placeColumns, places, {smart ? 5 : -1, positions});
+    if (smart)
+        AddCardGnssTabs();
 
     QList<QStringList> incidents;
     for (const auto& [list, kind] : {std::pair{&v.events, msg::KindEvent}, std::pair{&v.faults, msg::KindFault}})
         for (const auto& e : *list)
-            incidents << QStringList{MessageText(kind), CodeText(e.type, EventFaultTypeName(e.type)), Time(e.begin),
+            incidents << QStringList{Caption(kind), CodeText(e.type, EventFaultTypeName(e.type)), Time(e.begin),
                                      Time(e.end), Registration(e.vehicle)};
     AddList("lvIncidents", msg::TabEventsFaults,
             {msg::ColumnKind, msg::ColumnType, msg::ColumnBegin, msg::ColumnEnd, msg::ColumnVehicle}, incidents);
@@ -403,17 +399,22 @@ void TFormViewer::AddCardTabs()
             controls);
 
     const TCardIdentityView& id = v.identity;
-    QList<QStringList> details{{MessageText(msg::IssuingAuthority), Utf8(id.issuingAuthority)},
-                               {MessageText(msg::ValidFrom), Date(id.validityBegin)},
-                               {MessageText(msg::CardExpiry), Date(id.expiryDate)},
-                               {MessageText(msg::BirthDate), id.birthDate ? Utf8(*id.birthDate) : QString()}};
+    QList<QStringList> details{{Caption(msg::IssuingAuthority), Utf8(id.issuingAuthority)},
+                               {Caption(msg::ValidFrom), Date(id.validityBegin)},
+                               {Caption(msg::CardExpiry), Date(id.expiryDate)},
+                               {Caption(msg::BirthDate), id.birthDate ? Utf8(*id.birthDate) : QString()}};
     if (v.licence)
-        details << QStringList{MessageText(msg::DrivingLicence),
+        details << QStringList{Caption(msg::DrivingLicence),
                                Utf8(v.licence->number) + QStringLiteral(" (") +
                                    NationText(v.licence->issuingNation, v.licence->issuingNationAlpha) +
                                    QStringLiteral(", ") + Utf8(v.licence->issuingAuthority) + QLatin1Char(')')};
-    details << QStringList{MessageText(msg::LastCardDownload), v.lastDownload ? Time(*v.lastDownload) : QString()};
+    details << QStringList{Caption(msg::LastCardDownload), v.lastDownload ? Time(*v.lastDownload) : QString()};
     AddList("lvTechnical", msg::TabTechnical, {msg::ColumnField, msg::ColumnValue}, details)->setSortingEnabled(false);
+
+    QList<QStringList> notes;
+    for (const TCardNote& n : card_->Generation2().Notes())
+        notes << QStringList{QString::number(n.offset), Utf8(n.text)};
+    AddNotes(notes);
 }
 
 void TFormViewer::AddVuTabs()
@@ -426,7 +427,7 @@ void TFormViewer::AddVuTabs()
         activityPanels << panel;
         perSlot->addTab(panel, SlotText(slot));
     }
-    pcTabs->addTab(perSlot, MessageText(msg::TabActivities));
+    pcTabs->addTab(perSlot, Caption(msg::TabActivities));
 
     QList<QStringList> insertions;
     for (const auto& c : v.cardInsertions) {
@@ -443,25 +444,37 @@ void TFormViewer::AddVuTabs()
              msg::ColumnOdometerBegin, msg::ColumnOdometerEnd},
             insertions);
 
+    const bool smart = v.generation != TGeneration::First;
     QList<QStringList> places;
-    for (const auto& p : v.places)
-        places << QStringList{Time(p.place.time),
-                              MessageText(p.place.entryType == 0 ? msg::WorkPeriodBegin : msg::WorkPeriodEnd),
+    QList<QUrl> positions;
+    for (const auto& p : v.places) {
+        places << QStringList{Time(p.place.time), PlaceEntryText(p.place.entryType),
                               NationText(p.place.country, p.place.countryAlpha), HexCode(p.place.region),
                               Km(p.place.odometerKm), CardText(p.card)};
-    AddList("lvPlaces", msg::TabPlaces,
-            {msg::ColumnTime, msg::ColumnType, msg::ColumnCountry, msg::ColumnRegion, msg::ColumnOdometer,
-             msg::ColumnCard},
-            places);
+        if (smart) {
+            places.back() << (p.place.gnss ? PositionText(*p.place.gnss) : QString());
+            positions << (p.place.gnss ? PositionUrl(*p.place.gnss) : QUrl());
+        }
+    }
+    QList<int> placeColumns{msg::ColumnTime,     msg::ColumnType, msg::ColumnCountry,
+                            msg::ColumnRegion,   msg::ColumnOdometer, msg::ColumnCard};
+    if (smart)
+        placeColumns << msg::ColumnPosition;
+    AddList("lvPlaces", msg::TabPlaces, placeColumns, places, {smart ? 6 : -1, positions});
+    if (smart)
+        AddVuGnssTabs();
 
     QList<QStringList> incidents;
     for (const auto& [list, kind] : {std::pair{&v.events, msg::KindEvent}, std::pair{&v.faults, msg::KindFault}})
         for (const auto& e : *list)
-            incidents << QStringList{MessageText(kind), CodeText(e.type, EventFaultTypeName(e.type)), Time(e.begin),
+            incidents << QStringList{Caption(kind), CodeText(e.type, EventFaultTypeName(e.type)), Time(e.begin),
                                      Time(e.end), CardText(e.cards[0])};
     for (const auto& e : v.overSpeedingEvents)
-        incidents << QStringList{MessageText(msg::KindEvent), CodeText(e.type, EventFaultTypeName(e.type)),
+        incidents << QStringList{Caption(msg::KindEvent), CodeText(e.type, EventFaultTypeName(e.type)),
                                  Time(e.begin), Time(e.end), CardText(e.card)};
+    for (const auto& e : v.powerSupplyInterruptions)
+        incidents << QStringList{Caption(msg::KindEvent), CodeText(e.type, EventFaultTypeName(e.type)),
+                                 Time(e.begin), Time(e.end), CardText(e.cards[0])};
     AddList("lvIncidents", msg::TabEventsFaults,
             {msg::ColumnKind, msg::ColumnType, msg::ColumnBegin, msg::ColumnEnd, msg::ColumnCard}, incidents);
 
@@ -477,23 +490,29 @@ void TFormViewer::AddVuTabs()
         const auto serial = [](const TSerialNumberView& s) {
             return s.serialNumber == 0 ? QString() : QString::number(s.serialNumber);
         };
-        technical << QStringList{MessageText(msg::Manufacturer), Utf8(t->manufacturerName)}
-                  << QStringList{MessageText(msg::PartNumber), Utf8(t->partNumber)}
-                  << QStringList{MessageText(msg::SerialNumber), serial(t->serialNumber)}
-                  << QStringList{MessageText(msg::SoftwareVersion),
+        technical << QStringList{Caption(msg::Manufacturer), Utf8(t->manufacturerName)}
+                  << QStringList{Caption(msg::PartNumber), Utf8(t->partNumber)}
+                  << QStringList{Caption(msg::SerialNumber), serial(t->serialNumber)}
+                  << QStringList{Caption(msg::SoftwareVersion),
                                  Utf8(t->softwareVersion) + QStringLiteral(" (") + Date(t->softwareInstallation) +
                                      QLatin1Char(')')}
-                  << QStringList{MessageText(msg::ApprovalNumber), Utf8(t->approvalNumber)}
-                  << QStringList{MessageText(msg::SensorSerialNumber), serial(t->sensorSerialNumber)};
+                  << QStringList{Caption(msg::ApprovalNumber), Utf8(t->approvalNumber)}
+                  << QStringList{Caption(msg::SensorSerialNumber), serial(t->sensorSerialNumber)};
         for (const auto& c : t->calibrations)
-            technical << QStringList{MessageText(msg::Calibration),
+            technical << QStringList{Caption(msg::Calibration),
                                      Time(c.newTime) + QStringLiteral(" — ") +
                                          CodeText(c.purpose, CalibrationPurposeName(c.purpose)) +
                                          QStringLiteral(" — ") + Utf8(c.workshopName)}
-                      << QStringList{MessageText(msg::NextCalibration), Date(c.nextCalibration)};
+                      << QStringList{Caption(msg::NextCalibration), Date(c.nextCalibration)};
+        AddSmartTechnical(*t, technical);
     }
     AddList("lvTechnical", msg::TabTechnical, {msg::ColumnField, msg::ColumnValue}, technical)
         ->setSortingEnabled(false);
+
+    QList<QStringList> notes;
+    for (const auto& n : v.notes)
+        notes << QStringList{QString::number(n.offset), Utf8(n.text)};
+    AddNotes(notes);
 }
 
 void TFormViewer::AddSignatures()
@@ -516,11 +535,11 @@ void TFormViewer::AddSignatures()
     for (const auto& p : verification_.problems) {
         QString what;
         switch (p.kind) {
-        case TVerificationProblem::TKind::ForeignLayout: what = MessageText(msg::ProblemForeignLayout); break;
-        case TVerificationProblem::TKind::Unreadable: what = MessageText(msg::ReasonUnreadable); break;
-        case TVerificationProblem::TKind::NoSignedPart: what = MessageText(msg::ProblemNothingSigned); break;
-        case TVerificationProblem::TKind::Incomplete: what = MessageText(msg::ProblemIncomplete); break;
-        case TVerificationProblem::TKind::ExtraData: what = MessageText(msg::ProblemExtraData); break;
+        case TVerificationProblem::TKind::ForeignLayout: what = Caption(msg::ProblemForeignLayout); break;
+        case TVerificationProblem::TKind::Unreadable: what = Caption(msg::ReasonUnreadable); break;
+        case TVerificationProblem::TKind::NoSignedPart: what = Caption(msg::ProblemNothingSigned); break;
+        case TVerificationProblem::TKind::Incomplete: what = Caption(msg::ProblemIncomplete); break;
+        case TVerificationProblem::TKind::ExtraData: what = Caption(msg::ProblemExtraData); break;
         }
         if (!p.detail.empty())
             what += QStringLiteral(": ") + Utf8(p.detail);
@@ -541,7 +560,7 @@ void TFormViewer::AddRecords()
 {
     tvRecords = new QTreeWidget;
     tvRecords->setObjectName(QStringLiteral("tvRecords"));
-    tvRecords->setHeaderLabels({MessageText(msg::ColumnRecord)});
+    tvRecords->setHeaderLabels({Caption(msg::ColumnRecord)});
     tvRecords->setUniformRowHeights(true);
     const TvtInfoProvide* root = card_ ? static_cast<const TvtInfoProvide*>(card_.get()) : download_.get();
     auto* top = new QTreeWidgetItem(tvRecords, {ShownPath(QFileInfo(path_).fileName())});
@@ -549,7 +568,7 @@ void TFormViewer::AddRecords()
     top->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     connect(tvRecords, &QTreeWidget::itemExpanded, this, &TFormViewer::ExpandRecord);
     tvRecords->expandItem(top);
-    pcTabs->addTab(tvRecords, MessageText(msg::TabRecords));
+    pcTabs->addTab(tvRecords, Caption(msg::TabRecords));
 }
 
 void TFormViewer::ExpandRecord(QTreeWidgetItem* item)

@@ -1,9 +1,10 @@
 #pragma once
-// The viewer of one archive (a driver card image or a VU download), told by
-// its content: the identification and the signature verdict at the top, then
-// tabs with the chart of the driver's days, the lists, each signed part's
-// verdict and the display tree of the records. It follows the interface
-// language.
+// The viewer of one archive (a driver card image or a VU download) of either
+// generation, told by its content: the identification, the generation shown
+// and the signature verdict at the top, then tabs with the chart of the
+// driver's days, the lists, each signed part's verdict and the display tree
+// of the records. A smart tachograph's positions open in the system's map
+// application. It follows the interface language.
 
 #include "uCardView.h"
 #include "uImageKind.h"
@@ -12,6 +13,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <cstdint>
@@ -24,9 +26,16 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
-class T1BDriverCard;
+class TDriverCardImage;
 class TActivityPanel;
 class TVuDownload;
+
+// The cells of one column of a viewer's list that open positions: urls[i]
+// for row i, empty for none.
+struct TListLinks {
+    int column = -1;
+    QList<QUrl> urls;
+};
 
 class TFormViewer : public QWidget {
     Q_OBJECT
@@ -53,25 +62,40 @@ public:
     QList<TActivityPanel*> activityPanels; // one per slot (a card has one)
     QTreeWidget* lvSignatures = nullptr;
     QTreeWidget* tvRecords = nullptr;      // filled as its items are opened
+    QTreeWidget* lvNotes = nullptr;        // what the reader met off the layout; none when nothing
+
+    // The text of the generation the window shows, as the identity says it.
+    QString GenerationText() const;
 
     // The display tree's items below item, made when it is first opened.
     void ExpandRecord(QTreeWidgetItem* item);
+    // Hands a position's geo: address to the system; an error box, with
+    // the position to copy, when nothing there opens it.
+    void OpenPosition(const QUrl& url, const QString& shown);
 
 private:
     void Fill();
     QWidget* IdentityBox();
     void AddCardTabs();
     void AddVuTabs();
+    // Generation-2 lists, in uFormViewerSmart.cpp.
+    void AddCardGnssTabs();
+    void AddVuGnssTabs();
+    void AddNotes(const QList<QStringList>& notes);
+    QTabWidget* PositionsGroup();
+    void IntoGroup(QTabWidget* group, QTreeWidget* list);
+    // Before the items join the list: one change each after would re-sort it.
+    void MakeLinks(QTreeWidget* list, const QList<QTreeWidgetItem*>& items, const TListLinks& links);
     void AddSignatures();
     void AddRecords();
     QTreeWidget* AddList(const char* name, int caption, const QList<int>& columns,
-                         const QList<QStringList>& rows);
+                         const QList<QStringList>& rows, const TListLinks& links = {});
 
     std::vector<std::uint8_t> bytes_;
     TImage image_;
     QString path_;
     QString problem_;
-    std::unique_ptr<T1BDriverCard> card_;
+    std::unique_ptr<TDriverCardImage> card_;
     std::unique_ptr<TVuDownload> download_;
     std::optional<views::TCardView> cardView_;
     std::optional<views::TVuView> vuView_;

@@ -169,10 +169,40 @@ bool SaveRegisterAndViewer(TFicheDownloadVexa& window, const QDir& dir, const QL
     return ok;
 }
 
+// The viewer on each file given, on the first of its tabs that shows
+// positions: what smart tachographs add.
+bool SaveViewerFiles(TFicheDownloadVexa& window, const QDir& dir, const QList<int>& languages,
+                     const QStringList& files)
+{
+    bool ok = true;
+    for (int code : languages) {
+        const QString tag = LanguageTag(code);
+        window.cbLanguage->setCurrentIndex(code - lang::First);
+        window.cbLanguageChange();
+        for (const QString& file : files) {
+            TFormViewer* viewer = OpenViewer(file, code, &window);
+            if (!viewer) {
+                ok = false;
+                continue;
+            }
+            if (auto* positions = viewer->findChild<QTabWidget*>(QStringLiteral("pcPositions"))) {
+                viewer->pcTabs->setCurrentWidget(positions);
+                // The border crossings, on version 2 data.
+                positions->setCurrentIndex(positions->count() > 1 ? 1 : 0);
+            }
+            Settle();
+            const QString picture = QStringLiteral("viewer-%1-%2.png").arg(QFileInfo(file).completeBaseName(), tag);
+            ok = Save(viewer->grab(), dir.filePath(picture)) && ok;
+            viewer->close();
+        }
+    }
+    return ok;
+}
+
 } // namespace
 
 int SaveScreenshots(TFicheDownloadVexa& window, const QString& directory, const QList<int>& languages,
-                    const QString& vexaPort)
+                    const QString& vexaPort, const QStringList& viewerFiles)
 {
     TPrintedBoxes boxes;
     SetBoxes(&boxes);
@@ -279,6 +309,8 @@ int SaveScreenshots(TFicheDownloadVexa& window, const QString& directory, const 
         }
         ok = SaveRegisterAndViewer(window, dir, languages) && ok;
     }
+    if (!viewerFiles.isEmpty())
+        ok = SaveViewerFiles(window, dir, languages, viewerFiles) && ok;
     window.hide();
     return ok ? 0 : 1;
 }

@@ -3,10 +3,12 @@
 // window in each given language, its open flag list, the port choice, the
 // folder chooser and each dialog; and, when a Vexa is given, the window
 // after a download from it, the list of that download's archives, the
-// register of the destination and the viewer on the archive with most days.
+// register of the destination and the viewer on the archive with most days;
+// and the viewer on each of viewerFiles, at its positions.
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TFicheDownloadVexa;
 
@@ -14,4 +16,4 @@ class TFicheDownloadVexa;
 // written or the download failed. vexaPort: a (simulated) Vexa's device, or
 // empty for no download.
 int SaveScreenshots(TFicheDownloadVexa& window, const QString& directory, const QList<int>& languages,
-                    const QString& vexaPort = {});
+                    const QString& vexaPort = {}, const QStringList& viewerFiles = {});

@@ -6,6 +6,7 @@
 #include "UiTestSupport.h"
 
 #include "CardImageBuilder.h"
+#include "SmartVuBuilder.h"
 #include "Samples.h"
 #include "VuBlockBuilder.h"
 #include "uDayChart.h"
@@ -25,8 +26,6 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include <cstdio>
-#include <set>
 #include <string>
 
 using namespace pellkit::test;
@@ -216,13 +215,28 @@ TEST_F(Viewer, RefusesWhatItCannotReadWithAMessage)
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("absent.ddd")));
 
-    // A card cut short: what was read is shown, and that the rest is missing.
-    Bytes cut = TwoDayCard();
-    cut.resize(cut.size() - 10);
-    TFormViewer viewer;
-    ASSERT_TRUE(viewer.OpenFile(WriteFile(dir, QStringLiteral("cut.ddd"), cut)));
-    EXPECT_FALSE(viewer.Problem().isEmpty());
-    EXPECT_TRUE(viewer.lbIdentity->text().contains(QStringLiteral("DF000012345678")));
+    // Cut short, of either generation: what was read is shown, and that the
+    // rest is missing.
+    Bytes cutCard = TwoDayCard();
+    cutCard.resize(cutCard.size() - 10);
+    Bytes cutVu = MakeSmartVuDownload(2);
+    cutVu.resize(cutVu.size() / 2);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* shown;
+    } cuts[] = {
+        {"cut.ddd", cutCard, "DF000012345678"},
+        {"cut-smart-vu.ddd", cutVu, "WDB9634031L123456"},
+        {"smart-garbage.ddd", Concat({Bytes{0x76, 0x21}, Bytes(300, 0x00)}), ""},
+    };
+    for (const auto& c : cuts) {
+        TFormViewer viewer;
+        ASSERT_TRUE(viewer.OpenFile(WriteFile(dir, QString::fromLatin1(c.name), c.bytes))) << c.name;
+        EXPECT_FALSE(viewer.Problem().isEmpty()) << c.name;
+        EXPECT_TRUE(viewer.lbProblem->isVisibleTo(&viewer)) << c.name;
+        EXPECT_TRUE(viewer.lbIdentity->text().contains(QString::fromLatin1(c.shown))) << c.name;
+    }
 }
 
 TEST_F(Viewer, OpensEverySample)
@@ -230,19 +244,12 @@ TEST_F(Viewer, OpensEverySample)
     const std::filesystem::path samples = SamplesDir();
     if (!std::filesystem::is_directory(samples))
         GTEST_SKIP() << "no samples folder " << samples << " (set PELLKIT_SAMPLES)";
-    // Generation-2 downloads: not read yet, so left out by name until they are.
-    const std::set<std::string> notReadYet{"card-pl-gen2-a.ddd", "card-pl-gen2-b.ddd", "vu-pl-gen2v2.ddd"};
     int opened = 0;
     std::size_t allDays = 0;
     for (const auto& entry : std::filesystem::directory_iterator(samples)) {
         if (entry.path().extension() != ".ddd")
             continue;
-        const std::string name = entry.path().filename().string();
-        if (notReadYet.contains(name)) {
-            std::printf("skipped %s: generation-2 data is not read yet\n", name.c_str());
-            continue;
-        }
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(entry.path().filename().string());
         TFormViewer viewer;
         viewer.ApplyLanguage(lang::English);
         ASSERT_TRUE(viewer.OpenFile(QString::fromStdString(entry.path().string()))) << viewer.Problem().toStdString();

@@ -351,7 +351,7 @@ QJsonObject CardJson(const TCardView& c)
                                          [](const TGnssAccumulatedDrivingView& g) {
                                              return QJsonObject{{"time", Time(g.time)},
                                                                 {"gnss", Gnss(g.position)},
-                                                                {"odometerKm", static_cast<qint64>(g.odometerKm)}};
+                                                                {"odometerKm", Km(g.odometerKm)}};
                                          })},
         {"vehicleUnitsUsed", Array(c.vehicleUnitsUsed,
                                    [](const TCardVehicleUnitView& u) {
@@ -365,14 +365,14 @@ QJsonObject CardJson(const TCardView& c)
                                       return QJsonObject{{"countryLeft", Nation(b.countryLeft, b.countryLeftAlpha)},
                                                          {"countryEntered", Nation(b.countryEntered, b.countryEnteredAlpha)},
                                                          {"gnss", Gnss(b.position)},
-                                                         {"odometerKm", static_cast<qint64>(b.odometerKm)}};
+                                                         {"odometerKm", Km(b.odometerKm)}};
                                   })},
         {"loadUnloadOperations", Array(c.loadUnloadOperations,
                                        [](const TLoadUnloadView& l) {
                                            return QJsonObject{{"time", Time(l.time)},
                                                               {"operationType", l.operationType},
                                                               {"gnss", Gnss(l.position)},
-                                                              {"odometerKm", static_cast<qint64>(l.odometerKm)}};
+                                                              {"odometerKm", Km(l.odometerKm)}};
                                        })},
         {"loadTypeEntries", Array(c.loadTypeEntries,
                                   [](const TLoadTypeEntryView& l) {
@@ -482,7 +482,7 @@ QJsonObject VuJson(const TVuView& v)
                                     {"driverCard", Card(g.driverCard)},
                                     {"coDriverCard", Card(g.coDriverCard)},
                                     {"gnss", Gnss(g.position)},
-                                    {"odometerKm", static_cast<qint64>(g.odometerKm)}};
+                                    {"odometerKm", Km(g.odometerKm)}};
              }));
     o.insert("borderCrossings", Array(v.borderCrossings, [](const TVuBorderCrossingView& b) {
                  return QJsonObject{{"driverCard", Card(b.driverCard)},
@@ -490,7 +490,7 @@ QJsonObject VuJson(const TVuView& v)
                                     {"countryLeft", Nation(b.countryLeft, b.countryLeftAlpha)},
                                     {"countryEntered", Nation(b.countryEntered, b.countryEnteredAlpha)},
                                     {"gnss", Gnss(b.position)},
-                                    {"odometerKm", static_cast<qint64>(b.odometerKm)}};
+                                    {"odometerKm", Km(b.odometerKm)}};
              }));
     o.insert("loadUnloadOperations", Array(v.loadUnloadOperations, [](const TVuLoadUnloadView& l) {
                  return QJsonObject{{"time", Time(l.time)},
@@ -498,7 +498,7 @@ QJsonObject VuJson(const TVuView& v)
                                     {"driverCard", Card(l.driverCard)},
                                     {"coDriverCard", Card(l.coDriverCard)},
                                     {"gnss", Gnss(l.position)},
-                                    {"odometerKm", static_cast<qint64>(l.odometerKm)}};
+                                    {"odometerKm", Km(l.odometerKm)}};
              }));
     o.insert("powerSupplyInterruptions", Array(v.powerSupplyInterruptions, VuIncident));
     o.insert("readNotes", Array(v.notes, [](const TVuNoteView& n) {

@@ -69,7 +69,8 @@ int main(int argc, char** argv)
                 languages << c.trimmed().toInt();
             if (languages.isEmpty())
                 languages << lang::French;
-            return SaveScreenshots(window, parser.value(screenshot), languages, parser.value(screenshotVexa));
+            return SaveScreenshots(window, parser.value(screenshot), languages, parser.value(screenshotVexa),
+                                   parser.positionalArguments());
         }
 
         window.show();

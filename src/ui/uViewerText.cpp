@@ -1,0 +1,118 @@
+#include "uViewerText.h"
+
+#include "uArchUtil.h"
+#include "uLocalization.h"
+#include "uMessageCodes.h"
+#include "uTranslation.h"
+#include "uViewText.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace viewer {
+
+QString Caption(int code)
+{
+    // The catalogue does not change while the program runs; the language may.
+    static QHash<std::pair<int, int>, QString> captions;
+    const std::pair key{CurrentLanguage(), code};
+    auto found = captions.constFind(key);
+    if (found == captions.constEnd())
+        found = captions.insert(key, MessageText(code));
+    return *found;
+}
+
+QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString Time(std::uint32_t timeReal)
+{
+    if (timeReal == 0)
+        return {};
+    // Not through QDateTime: a smart card's lists call this some thousand times.
+    const TArchiveTime t = ArchiveTimeFromTimeReal(timeReal);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
+}
+
+QString Date(std::uint32_t timeReal) { return timeReal == 0 ? QString() : Utf8(views::IsoDate(timeReal)); }
+
+QString Period(std::uint32_t begin, std::uint32_t end)
+{
+    if (begin == 0 && end == 0)
+        return {};
+    return Time(begin) + QStringLiteral(" – ") + Time(end);
+}
+
+QString NationText(std::uint8_t nation, const std::string& alpha)
+{
+    if (!alpha.empty())
+        return Utf8(alpha);
+    return HexCode(nation);
+}
+
+QString Registration(const views::TRegistrationView& r)
+{
+    if (r.number.empty())
+        return {};
+    return Utf8(r.number) + QStringLiteral(" (") + NationText(r.nation, r.nationAlpha) + QLatin1Char(')');
+}
+
+QString CardText(const std::optional<views::TCardNumberView>& card)
+{
+    if (!card)
+        return {};
+    return Utf8(card->number) + QStringLiteral(" (") + NationText(card->nation, card->nationAlpha) + QLatin1Char(')');
+}
+
+QString HexCode(std::uint8_t code) { return QStringLiteral("%1h").arg(code, 2, 16, QLatin1Char('0')).toUpper(); }
+
+QString CodeText(std::uint8_t code, const std::string& name)
+{
+    return name.empty() ? HexCode(code) : HexCode(code) + QLatin1Char(' ') + Utf8(name);
+}
+
+QString Km(const std::optional<std::uint32_t>& km) { return km ? QString::number(*km) : QString(); }
+
+QString SlotText(views::TSlot slot)
+{
+    return Caption(slot == views::TSlot::Driver ? msg::SlotDriver : msg::SlotCoDriver);
+}
+
+QString PlaceEntryText(std::uint8_t entryType)
+{
+    if (entryType > 5)
+        return HexCode(entryType);
+    QString text = Caption(entryType % 2 == 0 ? msg::WorkPeriodBegin : msg::WorkPeriodEnd);
+    if (entryType >= 2)
+        text += QStringLiteral(" (") + Caption(entryType < 4 ? msg::WorkPeriodManual : msg::WorkPeriodAssumed) +
+            QLatin1Char(')');
+    return text;
+}
+
+namespace {
+
+// Five decimals are about a metre: finer than any GNSS record holds.
+QString Axis(double degrees, QChar positive, QChar negative)
+{
+    return QString::number(std::fabs(degrees), 'f', 5) + QStringLiteral("° ") + (degrees < 0 ? negative : positive);
+}
+
+} // namespace
+
+QString PositionText(const views::TGnssPositionView& position)
+{
+    if (!position.latitude || !position.longitude)
+        return Caption(msg::PositionUnknown);
+    return Axis(*position.latitude, QLatin1Char('N'), QLatin1Char('S')) + QStringLiteral(", ") +
+        Axis(*position.longitude, QLatin1Char('E'), QLatin1Char('W'));
+}
+
+QUrl PositionUrl(const views::TGnssPositionView& position)
+{
+    if (!position.latitude || !position.longitude)
+        return {};
+    return QUrl(QStringLiteral("geo:%1,%2")
+                    .arg(QString::number(*position.latitude, 'f', 5), QString::number(*position.longitude, 'f', 5)));
+}
+
+} // namespace viewer
