@@ -9,7 +9,7 @@ namespace reg {
 namespace {
 
 // Raised with the schema or with what a row means.
-constexpr const char* kVersion = "1";
+constexpr const char* kVersion = "2";
 
 class TStatement {
 public:

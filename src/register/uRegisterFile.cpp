@@ -42,7 +42,18 @@ std::string Holder(const std::string& surname, const std::string& firstNames)
     return surname + ", " + firstNames;
 }
 
-TFileFacts ReadCard(std::span<const std::uint8_t> bytes, std::size_t start, TCertificateStore& store)
+TFileFacts Generation2Card()
+{
+    TFileFacts facts;
+    facts.kind = TFileKind::Generation2;
+    facts.reason = "a generation-2 driver card image";
+    return facts;
+}
+
+// generation2: the image holds smart tachograph blocks; without a
+// generation-1 identification it is told as such, not as unreadable.
+TFileFacts ReadCard(std::span<const std::uint8_t> bytes, std::size_t start, TCertificateStore& store,
+                    const TTrustStore2* roots2, bool generation2)
 {
     const auto image = bytes.subspan(start);
     TMemoryStream stream = TMemoryStream::Borrow(image);
@@ -54,8 +65,10 @@ TFileFacts ReadCard(std::span<const std::uint8_t> bytes, std::size_t start, TCer
                           std::to_string(e.Offset() + start));
     }
     if (!card.HasIdentification()) {
+        if (generation2)
+            return Generation2Card();
         // A national variant frames its files alike: say why it is not read.
-        for (const auto& problem : views::VerifyCardImage(image, store, start).problems)
+        for (const auto& problem : views::VerifyCardImage(image, store, start, roots2).problems)
             if (problem.kind == views::TVerificationProblem::TKind::ForeignLayout)
                 return Unreadable("not the EU driver card layout: " + problem.detail);
         return Unreadable("the card image holds no EF_Identification");
@@ -81,11 +94,11 @@ TFileFacts ReadCard(std::span<const std::uint8_t> bytes, std::size_t start, TCer
     if (view.identity.expiryDate != 0)
         facts.cardExpiry = views::IsoDate(view.identity.expiryDate);
     facts.lastDownload = view.lastDownload.value_or(0);
-    facts.verdict = views::VerifyCardImage(image, store, start).Overall();
+    facts.verdict = views::VerifyCardImage(image, store, start, roots2).Overall();
     return facts;
 }
 
-TFileFacts ReadVu(std::span<const std::uint8_t> bytes, TCertificateStore& store)
+TFileFacts ReadVu(std::span<const std::uint8_t> bytes, TCertificateStore& store, const TTrustStore2* roots2)
 {
     // The download starts at the overview's 76h.
     TMemoryStream stream = TMemoryStream::Borrow(bytes);
@@ -109,7 +122,7 @@ TFileFacts ReadVu(std::span<const std::uint8_t> bytes, TCertificateStore& store)
     facts.vin = view.vin;
     for (const TF7601* overview : overviews)
         facts.lastDownload = std::max(facts.lastDownload, overview->CurrentDateTime());
-    facts.verdict = views::VerifyVuDownload(bytes, store).Overall();
+    facts.verdict = views::VerifyVuDownload(bytes, store, 0, roots2).Overall();
     return facts;
 }
 
@@ -129,7 +142,8 @@ TFileFacts Failed(const char* what, const std::string& reason)
 
 } // namespace
 
-TFileFacts ReadRegisterBytes(std::span<const std::uint8_t> bytes, const std::vector<TTrustedKey>& trustedKeys)
+TFileFacts ReadRegisterBytes(std::span<const std::uint8_t> bytes, const std::vector<TTrustedKey>& trustedKeys,
+                             const TTrustStore2* roots2)
 {
     if (bytes.size() > kMaxRegisterFileSize)
         return TooLarge(bytes.first(kHeadSize), bytes.size());
@@ -142,29 +156,25 @@ TFileFacts ReadRegisterBytes(std::span<const std::uint8_t> bytes, const std::vec
         facts.reason = "a smart tachograph (generation 2) VU download";
         return facts;
     }
-    case TImageKind::CardGeneration2: {
-        TFileFacts facts;
-        facts.kind = TFileKind::Generation2;
-        facts.reason = "a generation-2 driver card image";
-        return facts;
-    }
+    case TImageKind::CardGeneration2:
     case TImageKind::DriverCard:
     case TImageKind::VuOverview: break;
     }
     // A store of its own: a certificate that one file set must never open the next file's.
     TCertificateStore store(trustedKeys);
-    if (image.kind == TImageKind::DriverCard)
-        return ReadCard(bytes, image.start, store);
-    return ReadVu(bytes, store);
+    if (image.kind != TImageKind::VuOverview)
+        return ReadCard(bytes, image.start, store, roots2, image.kind == TImageKind::CardGeneration2);
+    return ReadVu(bytes, store, roots2);
 }
 
-TFileFacts ReadRegisterFile(const std::filesystem::path& path, const std::vector<TTrustedKey>& trustedKeys)
+TFileFacts ReadRegisterFile(const std::filesystem::path& path, const std::vector<TTrustedKey>& trustedKeys,
+                            const TTrustStore2* roots2)
 {
     // Regular files only: what was a file when the folder was listed may be a
     // FIFO now, and opening that would wait for a writer for good.
     const TFileContent file = ReadWholeFile(path, kMaxRegisterFileSize, TOpenRule::RegularOnly, kHeadSize);
     switch (file.failure) {
-    case TReadFailure::None: return ReadRegisterBytes(file.bytes, trustedKeys);
+    case TReadFailure::None: return ReadRegisterBytes(file.bytes, trustedKeys, roots2);
     case TReadFailure::TooLarge: return TooLarge(file.bytes, file.size);
     case TReadFailure::CannotOpen: return Failed("opened", file.Reason());
     case TReadFailure::IsFolder:

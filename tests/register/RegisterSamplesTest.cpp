@@ -45,8 +45,18 @@ TEST(RegisterSamples, LastDownloadsAndDueDatesOfTheSamples)
         EXPECT_EQ(row->verdict, views::TVerdict::Valid);
         EXPECT_EQ(row->archives, 1);
     }
-    // Two cards and two vehicles; the national card variant is named apart.
-    EXPECT_EQ(r.rows.size(), 4u);
+    // The smart cards are read through their generation-1 application; their
+    // verdict holds both applications' signatures.
+    for (const char* file : {"card-pl-gen2-a.ddd", "card-pl-gen2-b.ddd"}) {
+        SCOPED_TRACE(file);
+        const auto row = std::find_if(r.rows.begin(), r.rows.end(),
+                                      [&](const reg::TRegisterRow& candidate) { return candidate.latest.filename() == file; });
+        ASSERT_NE(row, r.rows.end());
+        EXPECT_EQ(row->kind, reg::TEntityKind::DriverCard);
+        EXPECT_EQ(row->verdict, views::TVerdict::Valid);
+    }
+    // Four cards and two vehicles; the national card variant is named apart.
+    EXPECT_EQ(r.rows.size(), 6u);
     EXPECT_EQ(std::count_if(r.rows.begin(), r.rows.end(),
                             [](const reg::TRegisterRow& row) { return row.kind == reg::TEntityKind::VehicleUnit; }),
               2);

@@ -346,6 +346,8 @@ TEST_F(Register, ProgressCancelAndFoldersThatCannotBeRead)
     options.cacheFile = Cache();
     options.today = kToday;
     options.cancel = &cancel;
+    // One worker: the file it has begun when the cancel comes is finished and kept.
+    options.threads = 1;
     options.progress = [&](std::size_t done, std::size_t total) {
         calls.emplace_back(done, total);
         if (done == 2)
@@ -353,18 +355,22 @@ TEST_F(Register, ProgressCancelAndFoldersThatCannotBeRead)
     };
     const reg::TRegister cancelled = reg::BuildRegister({Folder()}, options);
     EXPECT_TRUE(cancelled.cancelled);
-    EXPECT_EQ(cancelled.filesRead, 2u);
+    EXPECT_GE(cancelled.filesRead, 2u);
+    EXPECT_LE(cancelled.filesRead, 3u);
+    EXPECT_EQ(cancelled.rows.size(), cancelled.filesRead);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), (std::pair<std::size_t, std::size_t>{0, 6}));
-    EXPECT_EQ(calls.back(), (std::pair<std::size_t, std::size_t>{2, 6}));
+    EXPECT_EQ(calls.back().second, 6u);
+    EXPECT_LE(calls.back().first, 3u);
 
-    // What was read before the cancel is kept; the rest is read now.
+    // What was read before the cancel is kept; the rest is read now, on every core.
     cancel = false;
     calls.clear();
+    options.threads = 0;
     const reg::TRegister rest = reg::BuildRegister({Folder(), Folder() / "missing", Folder()}, options);
     EXPECT_FALSE(rest.cancelled);
-    EXPECT_EQ(rest.filesRead, 4u);
-    EXPECT_EQ(rest.filesCached, 2u);
+    EXPECT_EQ(rest.filesRead, 6u - cancelled.filesRead);
+    EXPECT_EQ(rest.filesCached, cancelled.filesRead);
     EXPECT_EQ(rest.rows.size(), 6u); // the folder given twice counts once
     EXPECT_EQ(calls.back(), (std::pair<std::size_t, std::size_t>{6, 6}));
     ASSERT_EQ(rest.unreadableFolders.size(), 1u);
