@@ -5,6 +5,7 @@
 #include "CardImageBuilder.h"
 #include "CertTestKit.h"
 #include "FifoGuard.h"
+#include "SmartSigning.h"
 #include "VuBlockBuilder.h"
 #include "uRegister.h"
 #include "uRegisterFile.h"
@@ -333,6 +334,39 @@ TEST_F(Register, VerdictsOfTheCacheAreForTheKeysTheyWereWorkedOutWith)
     EXPECT_EQ(both.rows[0].archives, 2);
     EXPECT_EQ(both.rows[0].latest.filename(), "z-no-ms.ddd");
     EXPECT_NE(both.rows[0].verdict, views::TVerdict::Valid);
+}
+
+// A card with both applications: the verdict holds only when the
+// generation-1 chain opens with TK_PK.bin and the generation-2 chain ends at a
+// root certificate of the same keys folder; a changed generation-2 byte sets
+// the archive aside. Read on every core.
+TEST_F(Register, SmartCardsAreJudgedOnBothApplications)
+{
+    const pellkit::test::SmartPki pki("brainpoolP256r1", "brainpoolP256r1", "brainpoolP256r1");
+    const Bytes card = pellkit::test::Concat({SignedCard("E0000012345678", kToday - kDay), pellkit::test::SignedSmartCard(pki)});
+    Bytes changed = card;
+    changed.back() ^= 0x01;
+    for (int i = 0; i < 8; ++i)
+        Write("smart" + std::to_string(i) + ".ddd", card);
+    Write("changed.ddd", changed);
+    const fs::path keys = WriteTestRoot(fs::path(dir_.path().toStdString()) / "keys");
+
+    const reg::TRegister generation1Only = Run(keys);
+    ASSERT_EQ(generation1Only.rows.size(), 1u);
+    EXPECT_EQ(generation1Only.rows[0].archives, 9);
+    EXPECT_EQ(generation1Only.rows[0].verdict, views::TVerdict::NotCheckable);
+    EXPECT_EQ(Other(generation1Only, "changed.ddd"), nullptr) << "not invalid while its chain cannot be checked";
+
+    const Bytes root = pki.Root();
+    std::ofstream(keys / "test-root.cer", std::ios::binary)
+        .write(reinterpret_cast<const char*>(root.data()), static_cast<std::streamsize>(root.size()));
+    const reg::TRegister both = Run(keys);
+    EXPECT_EQ(both.filesRead, 9u) << "other roots: the cache's verdicts do not count";
+    ASSERT_EQ(both.rows.size(), 1u);
+    EXPECT_EQ(both.rows[0].verdict, views::TVerdict::Valid);
+    const reg::TRegisterOther* other = Other(both, "changed.ddd");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->kind, reg::TOtherKind::InvalidSignature);
 }
 
 TEST_F(Register, ProgressCancelAndFoldersThatCannotBeRead)

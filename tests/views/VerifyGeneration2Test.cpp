@@ -5,8 +5,7 @@
 #include "CvCertificateBuilder.h"
 #include "Samples.h"
 #include "u1bUtils.h"
-#include "SmartCardBuilder.h"
-#include "SmartVuBuilder.h"
+#include "SmartSigning.h"
 #include "uCardBlocks.h"
 #include "uCertificates.h"
 #include "uTrustAnchors.h"
@@ -14,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
+#include <memory>
 
 using namespace pellkit::test;
 using views::TCertificateCheck;
@@ -26,51 +25,26 @@ using Span = std::span<const std::uint8_t>;
 namespace {
 
 // Not the EU root's reference: a test root must not pass for it.
-const std::string kRootRef = "FD45432091FFFF01";
+const std::string kRootRef = kTestG2RootRef;
 const std::string kNextRootRef = "FD45432092FFFF01";
-const std::string kMsRef = "28504C2015FFFF01";
-const std::string kEquipmentRef = "0000000123456789";
+const std::string kMsRef = kTestG2MsRef;
 
-// A made-up authority: root, member state and equipment keys.
-struct Pki {
-    EcTestKey root, ms, equipment;
-    std::string rootRef;
-    Pki(const char* rootCurve, const char* msCurve, const char* equipmentCurve, std::string reference)
-        : root(rootCurve), ms(msCurve), equipment(equipmentCurve), rootRef(std::move(reference))
-    {
-    }
-    Bytes Root() const
-    {
-        return CvCertificate({.car = KeyReference(rootRef), .chr = KeyReference(rootRef), .equipmentType = 13}, root,
-                             root);
-    }
-    Bytes MemberState() const
-    {
-        return CvCertificate({.car = KeyReference(rootRef), .chr = KeyReference(kMsRef), .equipmentType = 14}, ms, root);
-    }
-    Bytes Equipment(std::uint8_t type) const
-    {
-        return CvCertificate({.car = KeyReference(kMsRef), .chr = KeyReference(kEquipmentRef), .equipmentType = type},
-                             equipment, ms);
-    }
-    // A store that trusts this root alone.
-    std::unique_ptr<TTrustStore2> Store() const
-    {
-        const Bytes bytes = Root();
-        return std::make_unique<TTrustStore2>(
-            std::vector<TTrustStore2::TRootData>{{"test-root.cer", bytes, Sha256Hex(bytes)}});
-    }
-};
+// A store that trusts pki's root alone.
+std::unique_ptr<TTrustStore2> Store(const SmartPki& pki)
+{
+    const Bytes bytes = pki.Root();
+    return std::make_unique<TTrustStore2>(std::vector<TTrustStore2::TRootData>{{"test-root.cer", bytes, Sha256Hex(bytes)}});
+}
 
 // Both curve families, and every signature size.
-const Pki& Brainpool()
+const SmartPki& Brainpool()
 {
-    static const Pki pki("brainpoolP256r1", "brainpoolP384r1", "brainpoolP256r1", kRootRef);
+    static const SmartPki pki("brainpoolP256r1", "brainpoolP384r1", "brainpoolP256r1");
     return pki;
 }
-const Pki& Nist()
+const SmartPki& Nist()
 {
-    static const Pki pki("secp384r1", "prime256v1", "secp521r1", "FD45432093FFFF01");
+    static const SmartPki pki("secp384r1", "prime256v1", "secp521r1", "FD45432093FFFF01");
     return pki;
 }
 
@@ -80,32 +54,6 @@ Bytes Block(std::uint16_t fid, std::uint8_t kind, Span body)
     out.push_back(kind);
     Append(out, BE16(static_cast<std::uint16_t>(body.size())));
     Append(out, body);
-    return out;
-}
-
-// The builder's card with real certificates and every generation-2 file signed by pki's card key.
-Bytes SignedSmartCard(const Pki& pki, const std::map<std::uint16_t, Bytes>& certificates = {})
-{
-    SmartCard made;
-    made.generation1 = false;
-    SmartCardFiles files = MakeSmartCardFiles(made);
-    *files.Find(0xC101) = pki.Equipment(17);
-    *files.Find(0xC108) = pki.MemberState();
-    // No link, as on the cards in service.
-    *files.Find(0xC109) = Bytes(files.Find(0xC109)->size(), 0x00);
-    for (const auto& [fid, bytes] : certificates)
-        *files.Find(fid) = bytes;
-    const Bytes image = AssembleSmartCardImage(made, files);
-    Bytes out;
-    Span lastData;
-    for (const TCardBlockHeader& block : SplitCardBlocks(image)) {
-        if (block.kind == cardkind::kSignatureG2) {
-            Append(out, Block(block.fid, block.kind, pki.equipment.Sign(lastData)));
-            continue;
-        }
-        lastData = block.body;
-        Append(out, Block(block.fid, block.kind, block.body));
-    }
     return out;
 }
 
@@ -140,30 +88,6 @@ std::vector<Response> Responses(Span all)
         responses.push_back(r);
     }
     return responses;
-}
-
-// A builder's smart VU download with pki's certificates, every response signed by its VU key.
-Bytes SignedSmartVu(const Pki& pki)
-{
-    const Bytes made = MakeSmartVuDownload(2, 2);
-    Bytes out;
-    for (const Response& r : Responses(made)) {
-        Bytes arrays, covered;
-        for (const auto& [type, array] : r.arrays) {
-            Bytes a(array.begin(), array.end());
-            if (type == 0x04)
-                a = RecordArray(0x04, {pki.MemberState()});
-            else if (type == 0x0F)
-                a = RecordArray(0x0F, {pki.Equipment(19)});
-            else
-                Append(covered, a);
-            Append(arrays, a);
-        }
-        const Bytes signature = pki.equipment.Sign(covered);
-        Append(arrays, RecordArray(0x08, {signature}));
-        Append(out, MakeSmartResponse(r.trep, arrays));
-    }
-    return out;
 }
 
 std::vector<const TSignedPartCheck*> Generation2Parts(const views::TVerification& v)
@@ -212,9 +136,9 @@ std::size_t BodyOf(Span image, std::uint16_t fid, std::uint8_t kind)
 
 TEST(VerifyGeneration2, BuilderCardsAndDownloadsOnBothCurveFamiliesAreValid)
 {
-    for (const Pki* pki : {&Brainpool(), &Nist()}) {
+    for (const SmartPki* pki : {&Brainpool(), &Nist()}) {
         SCOPED_TRACE(pki->root.Curve());
-        const auto roots = pki->Store();
+        const auto roots = Store(*pki);
         const Bytes card = SignedSmartCard(*pki);
         const views::TVerification c = VerifyCard(card, roots.get());
         EXPECT_EQ(c.Overall(), TVerdict::Valid) << Describe(c);
@@ -239,8 +163,8 @@ TEST(VerifyGeneration2, BuilderCardsAndDownloadsOnBothCurveFamiliesAreValid)
 // One changed byte makes the part it lies in invalid, and the download with it.
 TEST(VerifyGeneration2, AChangedByteFailsThePartItLiesIn)
 {
-    const Pki& pki = Brainpool();
-    const auto roots = pki.Store();
+    const SmartPki& pki = Brainpool();
+    const auto roots = Store(pki);
     const Bytes card = SignedSmartCard(pki);
     struct Case {
         const char* what;
@@ -290,9 +214,9 @@ TEST(VerifyGeneration2, AChangedByteFailsThePartItLiesIn)
 // certificate naming another root with or without a link to it.
 TEST(VerifyGeneration2, ChainsToRootsNotTrusted)
 {
-    const Pki& pki = Brainpool();
+    const SmartPki& pki = Brainpool();
     const Bytes card = SignedSmartCard(pki);
-    const auto foreign = Nist().Store();
+    const auto foreign = Store(Nist());
     for (const TTrustStore2* roots : {&views::BuiltInTrustStore2(), static_cast<const TTrustStore2*>(foreign.get())}) {
         const views::TVerification v = VerifyCard(card, roots);
         EXPECT_EQ(v.Overall(), TVerdict::NotCheckable) << Describe(v);
@@ -300,8 +224,8 @@ TEST(VerifyGeneration2, ChainsToRootsNotTrusted)
         for (const auto* p : Generation2Parts(v))
             EXPECT_EQ(p->reason, TSignedPartCheck::TReason::NoValidCertificate);
     }
-    const Pki impostor("brainpoolP256r1", "brainpoolP256r1", "brainpoolP256r1", kRootRef);
-    EXPECT_EQ(VerifyCard(card, impostor.Store().get()).Overall(), TVerdict::Invalid);
+    const SmartPki impostor("brainpoolP256r1", "brainpoolP256r1", "brainpoolP256r1", kRootRef);
+    EXPECT_EQ(VerifyCard(card, Store(impostor).get()).Overall(), TVerdict::Invalid);
 
     // The member state certificate of a newer root, and the link from the trusted one to it.
     const EcTestKey next("brainpoolP256r1");
@@ -309,7 +233,7 @@ TEST(VerifyGeneration2, ChainsToRootsNotTrusted)
         {.car = KeyReference(kRootRef), .chr = KeyReference(kNextRootRef), .equipmentType = 13}, next, pki.root);
     const Bytes ms = CvCertificate(
         {.car = KeyReference(kNextRootRef), .chr = KeyReference(kMsRef), .equipmentType = 14}, pki.ms, next);
-    const auto roots = pki.Store();
+    const auto roots = Store(pki);
     const views::TVerification linked = VerifyCard(SignedSmartCard(pki, {{0xC108, ms}, {0xC109, link}}), roots.get());
     EXPECT_EQ(linked.Overall(), TVerdict::Valid) << Describe(linked);
     EXPECT_EQ(linked.certificates.at(2).subject, "link certificate");
@@ -321,8 +245,8 @@ TEST(VerifyGeneration2, ChainsToRootsNotTrusted)
 TEST(VerifyGeneration2, CardPartsThatCannotBeChecked)
 {
     using R = TSignedPartCheck::TReason;
-    const Pki& pki = Brainpool();
-    const auto roots = pki.Store();
+    const SmartPki& pki = Brainpool();
+    const auto roots = Store(pki);
     const Bytes card = SignedSmartCard(pki);
     {
         SCOPED_TRACE("the last signature cut short");
