@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <thread>
 
 using namespace pellkit::test;
 using views::TCertificateCheck;
@@ -276,6 +278,31 @@ TEST(VerifyGeneration2, CardPartsThatCannotBeChecked)
         EXPECT_EQ(v.certificates.at(0).state, TCertificateCheck::TState::Missing);
         EXPECT_EQ(v.Overall(), TVerdict::NotCheckable);
     }
+}
+
+// One store for every thread, as the register's workers share it: its cache
+// of checked certificates is filled from all of them at once.
+TEST(VerifyGeneration2, ManyThreadsShareOneStore)
+{
+    const SmartPki& pki = Brainpool();
+    const auto roots = Store(pki);
+    const Bytes card = SignedSmartCard(pki);
+    Bytes changed = card;
+    changed.back() ^= 0x01;
+    std::atomic<int> valid{0}, invalid{0}, other{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 3; ++i) {
+                const TVerdict verdict = VerifyCard((t + i) % 2 ? changed : card, roots.get()).Overall();
+                ++(verdict == TVerdict::Valid ? valid : verdict == TVerdict::Invalid ? invalid : other);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(valid.load(), 6);
+    EXPECT_EQ(invalid.load(), 6);
+    EXPECT_EQ(other.load(), 0);
 }
 
 // ---- the real downloads ----
