@@ -369,6 +369,17 @@ constexpr int ProblemExtraData = 1399;       // where (English) follows
 constexpr int RegisterRefresh = 1400;
 constexpr int RegisterCounts = 1401;         // %1 driver cards, %2 vehicle units
 
+// Generation-2 certificates and signatures in the viewer's signature tab (1700 and up).
+constexpr int CertificateLink = 1700;
+constexpr int CertificateRoot = 1701;
+constexpr int Generation2 = 1702;            // beside a certificate's name
+constexpr int CertificateDates = 1703;       // %1 effective, %2 expiry (dates)
+constexpr int CertificateExpired = 1704;     // %1 effective, %2 expiry (dates)
+constexpr int ReasonBadSignature = 1705;
+constexpr int ReasonAuthorityNotValid = 1706;
+constexpr int ReasonWrongHolder = 1707;
+constexpr int ReasonCheckFailed = 1708;      // the English detail follows
+
 // The text of a worker or exchange result code (0 is success and has none).
 constexpr int ResultMessageCode(int resultCode)
 {
@@ -459,6 +470,8 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     CertificateCard, ReasonNoCertificate, ReasonNoSignature, ReasonNoData, ReasonCutShort, ReasonUnreadable,
     ReasonGeneration2, CertificateUnknownAuthority, CertificateMissing, CertificateMalformed, ProblemForeignLayout,
     ProblemNothingSigned, ColumnRecord, ProblemIncomplete, ProblemExtraData, RegisterRefresh, RegisterCounts,
+    CertificateLink, CertificateRoot, Generation2, CertificateDates, CertificateExpired, ReasonBadSignature,
+    ReasonAuthorityNotValid, ReasonWrongHolder, ReasonCheckFailed,
 });
 
 namespace detail {
