@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -217,7 +218,11 @@ int RunRegister(int argc, char** argv)
     };
     reg::TRegister first;
     reg::TRegister second;
+    // CPU time of every thread: on a machine shared with other builds the
+    // wall time shows the load, this what the run itself needs.
+    const std::clock_t cpuStart = std::clock();
     const double firstSeconds = timed(first);
+    const double firstCpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const double secondSeconds = timed(second);
     if (second.filesCached != static_cast<std::size_t>(archives) || second.rows.size() != first.rows.size()) {
         bench::Row("Register", "second run", "the cache did not answer for every file");
@@ -234,18 +239,22 @@ int RunRegister(int argc, char** argv)
             bench::Row("Register", what, "not every archive verified valid: the checks were not all made");
             return 1;
         }
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         bench::Row("Register", what + ", first run (every file read and verified)", bench::Fixed(firstSeconds, 2) + " s",
                    "< 45 s", bench::Verdict(archives < 10000 || firstSeconds < 45.0));
+        bench::Row("Register", what + ", first run: CPU of all threads, and that over " + std::to_string(cores) + " cores",
+                   bench::Fixed(firstCpu, 2) + " s, " + bench::Fixed(firstCpu / cores, 2) + " s");
         // What OpenSSL alone needs for the same ECDSA checks of the data, on the cores the workers use.
         const std::string curve = samples.empty() ? madeUpChecks.curve : sampleChecks.front().curve;
         const double perCheck = OpenSslCheckSeconds(curve.empty() ? "brainpoolP256r1" : curve.c_str());
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const double alone = perCheck * static_cast<double>(ecdsaChecks) / cores;
         bench::Row("Register", what + ", the ECDSA checks alone (" + std::to_string(ecdsaChecks) + " at " +
                                    bench::Fixed(perCheck * 1e3, 3) + " ms, OpenSSL, over " + std::to_string(cores) +
                                    " cores)",
                    bench::Fixed(alone, 2) + " s");
-        bench::Row("Register", what + ", first run / ECDSA checks alone", bench::Fixed(firstSeconds / std::max(alone, 1e-9), 2));
+        bench::Row("Register", what + ", first run / ECDSA checks alone (wall; CPU over the cores)",
+                   bench::Fixed(firstSeconds / std::max(alone, 1e-9), 2) + "; " +
+                       bench::Fixed(firstCpu / cores / std::max(alone, 1e-9), 2));
     } else {
         bench::Row("Register", what + ", first run (every file read)", bench::Fixed(firstSeconds, 2) + " s");
     }
