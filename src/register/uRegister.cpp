@@ -219,13 +219,26 @@ public:
         const std::size_t wanted = options.threads ? options.threads : std::thread::hardware_concurrency();
         const std::size_t threads = std::clamp<std::size_t>(wanted, 1, std::min<std::size_t>(paths.size(), 16));
         std::atomic<std::size_t> next{0};
-        std::atomic<bool> stop{false};
         std::mutex lock;
-        std::condition_variable changed;
-        std::size_t finished = 0; // guarded by lock
-        std::size_t running = threads; // guarded by lock
+        std::condition_variable changed;  // a file was read, or a worker ended
+        std::condition_variable reported; // the calling thread caught up, or stopped
+        bool stop = false;                // guarded by lock
+        std::size_t finished = 0;         // guarded by lock
+        std::size_t told = 0;             // guarded by lock: files the calling thread has reported
+        std::size_t running = threads;    // guarded by lock
         const auto work = [&] {
-            for (std::size_t i = next++; i < paths.size() && !stop.load(); i = next++) {
+            for (;;) {
+                {
+                    // No new file before the last one is reported: a cancel
+                    // from the progress callback stops the very next one.
+                    std::unique_lock guard(lock);
+                    reported.wait(guard, [&] { return stop || told == finished; });
+                    if (stop)
+                        break;
+                }
+                const std::size_t i = next++;
+                if (i >= paths.size())
+                    break;
                 TFileFacts read = ReadGuarded(paths[i], keys_, roots2_);
                 const std::lock_guard guard(lock);
                 facts[i] = std::move(read);
@@ -241,20 +254,25 @@ public:
         for (std::size_t t = 0; t < threads; ++t)
             pool.emplace_back(work);
 
-        std::size_t reported = 0;
         std::unique_lock guard(lock);
         while (running > 0) {
             // Woken by each file, and now and then to look at the cancel flag.
             changed.wait_for(guard, std::chrono::milliseconds(100));
-            if (options.progress && finished != reported) {
-                reported = finished;
-                guard.unlock();
-                options.progress(progressBase + reported, total);
-                guard.lock();
+            while (told < finished) {
+                const std::size_t now = finished;
+                if (options.progress) {
+                    guard.unlock();
+                    options.progress(progressBase + now, total);
+                    guard.lock();
+                }
+                // Files already begun are finished and kept; no new one is begun.
+                if (options.cancel && options.cancel->load())
+                    stop = true;
+                told = now;
             }
-            // Files already begun are finished and kept; no new one is begun.
             if (options.cancel && options.cancel->load())
                 stop = true;
+            reported.notify_all();
         }
         guard.unlock();
         pool.clear();

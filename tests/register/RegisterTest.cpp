@@ -380,7 +380,7 @@ TEST_F(Register, ProgressCancelAndFoldersThatCannotBeRead)
     options.cacheFile = Cache();
     options.today = kToday;
     options.cancel = &cancel;
-    // One worker: the file it has begun when the cancel comes is finished and kept.
+    // One worker, which begins no file before the last one is reported: the cancel stops it there.
     options.threads = 1;
     options.progress = [&](std::size_t done, std::size_t total) {
         calls.emplace_back(done, total);
@@ -389,13 +389,11 @@ TEST_F(Register, ProgressCancelAndFoldersThatCannotBeRead)
     };
     const reg::TRegister cancelled = reg::BuildRegister({Folder()}, options);
     EXPECT_TRUE(cancelled.cancelled);
-    EXPECT_GE(cancelled.filesRead, 2u);
-    EXPECT_LE(cancelled.filesRead, 3u);
-    EXPECT_EQ(cancelled.rows.size(), cancelled.filesRead);
+    EXPECT_EQ(cancelled.filesRead, 2u);
+    EXPECT_EQ(cancelled.rows.size(), 2u);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), (std::pair<std::size_t, std::size_t>{0, 6}));
-    EXPECT_EQ(calls.back().second, 6u);
-    EXPECT_LE(calls.back().first, 3u);
+    EXPECT_EQ(calls.back(), (std::pair<std::size_t, std::size_t>{2, 6}));
 
     // What was read before the cancel is kept; the rest is read now, on every core.
     cancel = false;
