@@ -229,10 +229,11 @@ public:
         const auto work = [&] {
             for (;;) {
                 {
-                    // No new file before the last one is reported: a cancel
-                    // from the progress callback stops the very next one.
+                    // The workers stay at most one file each ahead of what is
+                    // reported: a cancel from the progress callback stops them
+                    // there (one worker: at the very next file).
                     std::unique_lock guard(lock);
-                    reported.wait(guard, [&] { return stop || told == finished; });
+                    reported.wait(guard, [&] { return stop || finished - told < threads; });
                     if (stop)
                         break;
                 }
