@@ -497,6 +497,16 @@ constexpr int ColumnDeviceId = 1831;
 constexpr int WorkPeriodManual = 1832;       // after begin or end: the time was entered by hand
 constexpr int WorkPeriodAssumed = 1833;      // after begin or end: the time was assumed by the VU
 constexpr int TabPositions = 1834;
+// Generation-2 certificates and signatures in the viewer's signature tab (1700 and up).
+constexpr int CertificateLink = 1700;
+constexpr int CertificateRoot = 1701;
+constexpr int Generation2 = 1702;            // beside a certificate's name
+constexpr int CertificateDates = 1703;       // %1 effective, %2 expiry (dates)
+constexpr int CertificateExpired = 1704;     // %1 effective, %2 expiry (dates)
+constexpr int ReasonBadSignature = 1705;
+constexpr int ReasonAuthorityNotValid = 1706;
+constexpr int ReasonWrongHolder = 1707;
+constexpr int ReasonCheckFailed = 1708;      // the English detail follows
 
 // The text of a worker or exchange result code (0 is success and has none).
 constexpr int ResultMessageCode(int resultCode)
@@ -615,6 +625,8 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     LoadTypeGoods, LoadTypePassengers, PairedSensor, ExternalGnss, CardUsed, ItsConsent, ConsentGiven,
     ConsentRefused, DigitalMapVersion, OpenPositionHint, PositionNotOpened, ColumnNote, ColumnDeviceId,
     WorkPeriodManual, WorkPeriodAssumed, TabPositions,
+    CertificateLink, CertificateRoot, Generation2, CertificateDates, CertificateExpired, ReasonBadSignature,
+    ReasonAuthorityNotValid, ReasonWrongHolder, ReasonCheckFailed,
 });
 
 namespace detail {

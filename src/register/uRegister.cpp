@@ -3,17 +3,22 @@
 #include "uRegisterCache.h"
 #include "uRegisterFile.h"
 #include "uRegisterReasons.h"
+#include "uTrustAnchors.h"
 #include "uViewText.h"
 
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <exception>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -97,11 +102,15 @@ bool ListFolder(const fs::path& folder, const fs::path& real, std::size_t index,
     return !ec;
 }
 
-std::string TrustText(const std::vector<TTrustedKey>& keys)
+std::string TrustText(const std::vector<TTrustedKey>& keys, const TTrustStore2& roots2)
 {
     std::string text;
     for (const TTrustedKey& key : keys)
         text += key.ReferenceText + ':' + key.ModulusText + ':' + key.ExponentText + ';';
+    // A verdict reached with other generation-2 roots or links is not this one.
+    for (const auto* anchors : {&roots2.Roots(), &roots2.Links()})
+        for (const TCvAnchor& anchor : *anchors)
+            text += "g2:" + Sha256Hex(anchor.certificate->Raw()) + ';';
     return text;
 }
 
@@ -193,10 +202,10 @@ TRegisterOther MakeOther(const TFileFacts& f, const fs::path& path)
 }
 
 // A reader fault must not take the register down with it: the file is named instead.
-TFileFacts ReadGuarded(const fs::path& path, const std::vector<TTrustedKey>& keys)
+TFileFacts ReadGuarded(const fs::path& path, const std::vector<TTrustedKey>& keys, const TTrustStore2& roots2)
 {
     try {
-        return ReadRegisterFile(path, keys);
+        return ReadRegisterFile(path, keys, &roots2);
     } catch (const std::exception& e) {
         TFileFacts facts;
         facts.kind = TFileKind::Unreadable;
@@ -204,6 +213,89 @@ TFileFacts ReadGuarded(const fs::path& path, const std::vector<TTrustedKey>& key
         return facts;
     }
 }
+
+// Reads the files the cache did not answer for on a pool of worker threads
+// (the signature checks dominate, and the cores share them); progress and
+// cancel stay with the calling thread. A file not read because of a cancel
+// stays empty.
+class TParallelReader {
+public:
+    TParallelReader(const std::vector<TTrustedKey>& keys, const TTrustStore2& roots2) : keys_(keys), roots2_(roots2) {}
+
+    std::vector<std::optional<TFileFacts>> Read(const std::vector<fs::path>& paths, const TRegisterOptions& options,
+                                                std::size_t progressBase, std::size_t total)
+    {
+        std::vector<std::optional<TFileFacts>> facts(paths.size());
+        if (paths.empty())
+            return facts;
+        const std::size_t wanted = options.threads ? options.threads : std::thread::hardware_concurrency();
+        const std::size_t threads = std::clamp<std::size_t>(wanted, 1, std::min<std::size_t>(paths.size(), 16));
+        std::atomic<std::size_t> next{0};
+        std::mutex lock;
+        std::condition_variable changed;  // a file was read, or a worker ended
+        std::condition_variable reported; // the calling thread caught up, or stopped
+        bool stop = false;                // guarded by lock
+        std::size_t finished = 0;         // guarded by lock
+        std::size_t told = 0;             // guarded by lock: files the calling thread has reported
+        std::size_t running = threads;    // guarded by lock
+        const auto work = [&] {
+            for (;;) {
+                {
+                    // The workers stay at most one file each ahead of what is
+                    // reported: a cancel from the progress callback stops them
+                    // there (one worker: at the very next file).
+                    std::unique_lock guard(lock);
+                    reported.wait(guard, [&] { return stop || finished - told < threads; });
+                    if (stop)
+                        break;
+                }
+                const std::size_t i = next++;
+                if (i >= paths.size())
+                    break;
+                TFileFacts read = ReadGuarded(paths[i], keys_, roots2_);
+                const std::lock_guard guard(lock);
+                facts[i] = std::move(read);
+                ++finished;
+                changed.notify_one();
+            }
+            const std::lock_guard guard(lock);
+            --running;
+            changed.notify_one();
+        };
+        std::vector<std::jthread> pool;
+        pool.reserve(threads);
+        for (std::size_t t = 0; t < threads; ++t)
+            pool.emplace_back(work);
+
+        std::unique_lock guard(lock);
+        while (running > 0) {
+            // Woken by each file, and now and then to look at the cancel flag.
+            changed.wait_for(guard, std::chrono::milliseconds(100));
+            while (told < finished) {
+                const std::size_t now = finished;
+                if (options.progress) {
+                    guard.unlock();
+                    options.progress(progressBase + now, total);
+                    guard.lock();
+                }
+                // Files already begun are finished and kept; no new one is begun.
+                if (options.cancel && options.cancel->load())
+                    stop = true;
+                told = now;
+            }
+            if (options.cancel && options.cancel->load())
+                stop = true;
+            reported.notify_all();
+        }
+        guard.unlock();
+        pool.clear();
+        return facts;
+    }
+
+private:
+    const std::vector<TTrustedKey>& keys_;
+    const TTrustStore2& roots2_;
+};
 
 } // namespace
 
@@ -258,7 +350,11 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
 {
     TRegister result;
     const std::vector<TTrustedKey> keys = RegisterTrustedKeys(options.trustedKeys);
-    TRegisterCache cache(options.cacheFile, TrustText(keys));
+    // Filled once, then shared read-only by the workers.
+    TTrustStore2 roots2;
+    if (!options.trustedKeys.empty())
+        roots2.AddFolder(options.trustedKeys);
+    TRegisterCache cache(options.cacheFile, TrustText(keys, roots2));
 
     // Every file first, so that progress knows the total.
     std::vector<TFoundFile> files;
@@ -305,38 +401,60 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
     files = std::move(distinct);
     std::sort(files.begin(), files.end(), byPath);
 
-    std::vector<TCacheEntry> learnt;
-    std::map<std::string, std::pair<TRegisterRow, TCandidate>> rows;
-    std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> calibrations; // key -> calibration time, next calibration
+    // What the cache knows, then the rest read on the worker pool.
+    std::vector<std::optional<TFileFacts>> factsOf(files.size());
+    std::vector<fs::path> toRead;
+    std::vector<std::size_t> readIndex;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const TFoundFile& file = files[i];
+        auto& folderKnown = known[file.folder];
+        const auto cached = folderKnown.find(file.key);
+        if (cached == folderKnown.end())
+            continue;
+        if (cached->second.size == file.size && cached->second.mtime == file.mtime) {
+            factsOf[i] = cached->second.facts;
+            ++result.filesCached;
+        }
+        // Replaced when read below; a file left unread after a cancel keeps its place (see below).
+        folderKnown.erase(cached);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!factsOf[i]) {
+            toRead.push_back(files[i].path);
+            readIndex.push_back(i);
+        }
     const std::size_t total = files.size();
-    std::size_t reported = 0;
     if (options.progress)
         options.progress(0, total);
+    if (options.cancel && options.cancel->load()) {
+        toRead.clear();
+        readIndex.clear();
+    }
+    std::vector<std::optional<TFileFacts>> read =
+        TParallelReader(keys, roots2).Read(toRead, options, result.filesCached, total);
+    // The SQLite cache is written from this thread alone.
+    std::vector<TCacheEntry> learnt;
+    for (std::size_t r = 0; r < read.size(); ++r) {
+        if (!read[r])
+            continue;
+        const TFoundFile& file = files[readIndex[r]];
+        ++result.filesRead;
+        if (read[r]->lasting)
+            learnt.push_back({folderKeys[file.folder], file.key, {file.size, file.mtime, *read[r]}});
+        factsOf[readIndex[r]] = std::move(read[r]);
+    }
+
+    std::map<std::string, std::pair<TRegisterRow, TCandidate>> rows;
+    std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> calibrations; // key -> calibration time, next calibration
     std::size_t done = 0;
-    for (const TFoundFile& file : files) {
-        if (options.cancel && options.cancel->load()) {
+    for (; done < files.size(); ++done) {
+        // After a cancel, rows and others hold the files before the first one not read.
+        if (!factsOf[done]) {
             result.cancelled = true;
             break;
         }
-        auto& folderKnown = known[file.folder];
-        const auto cached = folderKnown.find(file.key);
-        TFileFacts facts;
-        if (cached != folderKnown.end() && cached->second.size == file.size && cached->second.mtime == file.mtime) {
-            facts = cached->second.facts;
-            folderKnown.erase(cached);
-            ++result.filesCached;
-        } else {
-            if (cached != folderKnown.end())
-                folderKnown.erase(cached); // replaced below
-            facts = ReadGuarded(file.path, keys);
-            ++result.filesRead;
-            if (facts.lasting)
-                learnt.push_back({folderKeys[file.folder], file.key, {file.size, file.mtime, facts}});
-            if (options.progress)
-                options.progress(reported = done + 1, total);
-        }
-        ++done;
-
+        const TFoundFile& file = files[done];
+        TFileFacts facts = std::move(*factsOf[done]);
         if (facts.kind != TFileKind::DriverCard && facts.kind != TFileKind::VehicleUnit) {
             result.others.push_back(MakeOther(facts, file.path));
             continue;
@@ -368,19 +486,19 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
         }
         ++row.archives;
     }
-    // The files after the last one read came from the cache.
-    if (options.progress && !result.cancelled && reported < total)
+    // The files the cache answered for count too: the progress reaches its end.
+    if (options.progress && !result.cancelled && result.filesRead < total)
         options.progress(total, total);
 
     // What is left of the cache's files in these folders is gone from them;
-    // after a cancel, only what the listing no longer holds.
-    std::unordered_set<std::string> unread;
-    for (std::size_t i = done; i < files.size(); ++i)
-        unread.insert(files[i].key);
+    // a file still listed keeps its entry (it is replaced when it was read).
+    std::unordered_set<std::string> listed;
+    for (const TFoundFile& file : files)
+        listed.insert(file.key);
     std::vector<std::string> gone;
     for (const auto& folderKnown : known)
         for (const auto& [path, file] : folderKnown)
-            if (!unread.contains(path))
+            if (!listed.contains(path))
                 gone.push_back(path);
     cache.Update(learnt, gone, goneFolders);
 

@@ -12,7 +12,8 @@
 // counts once. A file that is no regular file any more when it is opened (a
 // FIFO put in its place) is named, never waited on. Qt GUI-free and safe on a
 // worker thread: every call opens its own cache connection and certificate
-// stores.
+// stores. The files the cache does not answer for are read and verified on a
+// pool of threads, one per core; the cache is written from the calling thread.
 
 #include "uVerifyView.h"
 
@@ -114,8 +115,11 @@ struct TRegisterOptions {
     std::uint32_t today = 0;         // seconds since 1970 UTC
     std::function<void(std::size_t done, std::size_t total)> progress; // may be empty; called from the calling thread
     const std::atomic<bool>* cancel = nullptr;                          // stop early when set
-    // Where TK_PK.bin (the test root key) is looked for; empty: the European root only.
+    // Where TK_PK.bin (the test root key) and generation-2 root and link
+    // certificates are looked for; empty: the built-in EU roots only.
     std::filesystem::path trustedKeys;
+    // Worker threads that read and verify the files not in the cache; 0: one per core.
+    unsigned threads = 0;
 };
 
 TRegister BuildRegister(const std::vector<std::filesystem::path>& folders, const TRegisterOptions& options);

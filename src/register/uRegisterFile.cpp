@@ -47,7 +47,8 @@ std::string Holder(const std::string& surname, const std::string& firstNames)
     return surname + ", " + firstNames;
 }
 
-TFileFacts ReadCard(std::span<const std::uint8_t> bytes, std::size_t start, TCertificateStore& store)
+TFileFacts ReadCard(std::span<const std::uint8_t> bytes, std::size_t start, TCertificateStore& store,
+                    const TTrustStore2* roots2)
 {
     const auto image = bytes.subspan(start);
     TMemoryStream stream = TMemoryStream::Borrow(image);
@@ -58,7 +59,7 @@ TFileFacts ReadCard(std::span<const std::uint8_t> bytes, std::size_t start, TCer
     const T1BDriverCard& card = whole.Generation1();
     if (!whole.HasIdentification()) {
         // A national variant frames its files alike: say why it is not read.
-        for (const auto& problem : views::VerifyCardImage(image, store, start).problems)
+        for (const auto& problem : views::VerifyCardImage(image, store, start, roots2).problems)
             if (problem.kind == views::TVerificationProblem::TKind::ForeignLayout)
                 return Unreadable(reason::Fill(reason::kForeignLayout, {problem.detail}));
         return Unreadable(reason::kNoIdentification);
@@ -86,11 +87,11 @@ TFileFacts ReadCard(std::span<const std::uint8_t> bytes, std::size_t start, TCer
         facts.cardExpiry = views::IsoDate(view.identity.expiryDate);
     facts.cardExpiryTime = view.identity.expiryDate;
     facts.lastDownload = view.lastDownload.value_or(0);
-    facts.verdict = views::VerifyCardImage(image, store, start).Overall();
+    facts.verdict = views::VerifyCardImage(image, store, start, roots2).Overall();
     return facts;
 }
 
-TFileFacts ReadVu(std::span<const std::uint8_t> bytes, TCertificateStore& store)
+TFileFacts ReadVu(std::span<const std::uint8_t> bytes, TCertificateStore& store, const TTrustStore2* roots2)
 {
     // The download starts at the overview's 76h.
     TMemoryStream stream = TMemoryStream::Borrow(bytes);
@@ -122,7 +123,7 @@ TFileFacts ReadVu(std::span<const std::uint8_t> bytes, TCertificateStore& store)
         facts.lastDownload = std::max(facts.lastDownload, overview->CurrentDateTime());
     for (const vu1c::TVuOverview* overview : smartOverviews)
         facts.lastDownload = std::max(facts.lastDownload, overview->CurrentDateTime());
-    facts.verdict = views::VerifyVuDownload(bytes, store).Overall();
+    facts.verdict = views::VerifyVuDownload(bytes, store, 0, roots2).Overall();
     return facts;
 }
 
@@ -142,7 +143,8 @@ TFileFacts Failed(const char* form, const std::string& detail)
 
 } // namespace
 
-TFileFacts ReadRegisterBytes(std::span<const std::uint8_t> bytes, const std::vector<TTrustedKey>& trustedKeys)
+TFileFacts ReadRegisterBytes(std::span<const std::uint8_t> bytes, const std::vector<TTrustedKey>& trustedKeys,
+                             const TTrustStore2* roots2)
 {
     if (bytes.size() > kMaxRegisterFileSize)
         return TooLarge(bytes.first(kHeadSize), bytes.size());
@@ -151,18 +153,19 @@ TFileFacts ReadRegisterBytes(std::span<const std::uint8_t> bytes, const std::vec
         return {};
     // A store of its own: a certificate that one file set must never open the next file's.
     TCertificateStore store(trustedKeys);
-    if (image.kind == TImageKind::DriverCard)
-        return ReadCard(bytes, image.start, store);
-    return ReadVu(bytes, store);
+    if (image.kind != TImageKind::VuOverview)
+        return ReadCard(bytes, image.start, store, roots2);
+    return ReadVu(bytes, store, roots2);
 }
 
-TFileFacts ReadRegisterFile(const std::filesystem::path& path, const std::vector<TTrustedKey>& trustedKeys)
+TFileFacts ReadRegisterFile(const std::filesystem::path& path, const std::vector<TTrustedKey>& trustedKeys,
+                            const TTrustStore2* roots2)
 {
     // Regular files only: what was a file when the folder was listed may be a
     // FIFO now, and opening that would wait for a writer for good.
     const TFileContent file = ReadWholeFile(path, kMaxRegisterFileSize, TOpenRule::RegularOnly, kHeadSize);
     switch (file.failure) {
-    case TReadFailure::None: return ReadRegisterBytes(file.bytes, trustedKeys);
+    case TReadFailure::None: return ReadRegisterBytes(file.bytes, trustedKeys, roots2);
     case TReadFailure::TooLarge: return TooLarge(file.bytes, file.size);
     case TReadFailure::CannotOpen: return Failed(reason::kCannotOpen, file.Reason());
     case TReadFailure::IsFolder:

@@ -5,6 +5,7 @@
 // throws for bad data and reads no more than kMaxRegisterFileSize.
 
 #include "uCertificates.h"
+#include "uCertificates2.h"
 #include "uVerifyView.h"
 
 #include <cstdint>
@@ -42,10 +43,13 @@ struct TFileFacts {
     bool lasting = true;    // false when the file could not be opened or read: ask again next time
 };
 
-// The file's bytes, read and judged.
-TFileFacts ReadRegisterBytes(std::span<const std::uint8_t> bytes, const std::vector<TTrustedKey>& trustedKeys);
+// The file's bytes, read and judged. roots2: the generation-2 roots and
+// links (null: the built-in ones), shared by every thread.
+TFileFacts ReadRegisterBytes(std::span<const std::uint8_t> bytes, const std::vector<TTrustedKey>& trustedKeys,
+                             const TTrustStore2* roots2 = nullptr);
 // The file at path, at most kMaxRegisterFileSize of it.
-TFileFacts ReadRegisterFile(const std::filesystem::path& path, const std::vector<TTrustedKey>& trustedKeys);
+TFileFacts ReadRegisterFile(const std::filesystem::path& path, const std::vector<TTrustedKey>& trustedKeys,
+                            const TTrustStore2* roots2 = nullptr);
 
 // The real roots, with the test root from TK_PK.bin in directory when it is there.
 std::vector<TTrustedKey> RegisterTrustedKeys(const std::filesystem::path& directory);

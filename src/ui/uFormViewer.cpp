@@ -72,7 +72,7 @@ QColor VerdictColour(TVerdict verdict)
     return QColor(0x75, 0x75, 0x75);
 }
 
-QString CertificateSubject(const std::string& subject)
+QString CertificateName(const std::string& subject)
 {
     if (subject == "member state certificate")
         return Caption(msg::CertificateMemberState);
@@ -80,11 +80,51 @@ QString CertificateSubject(const std::string& subject)
         return Caption(msg::CertificateVu);
     if (subject == "card certificate")
         return Caption(msg::CertificateCard);
+    if (subject == "link certificate")
+        return Caption(msg::CertificateLink);
+    if (subject == "root certificate")
+        return Caption(msg::CertificateRoot);
     return Utf8(subject);
+}
+
+QString CertificateSubject(const TCertificateCheck& c)
+{
+    const QString name = CertificateName(c.subject);
+    return c.generation == 2 ? name + QStringLiteral(" (") + MessageText(msg::Generation2) + QLatin1Char(')') : name;
+}
+
+// The verdict is about the signature; the dates (expired or not) stand beside it.
+QString Generation2CertificateVerdict(const TCertificateCheck& c)
+{
+    QString text;
+    const auto with = [](TVerdict verdict, int reason) {
+        return VerdictText(verdict) + QStringLiteral(" (") + MessageText(reason) + QLatin1Char(')');
+    };
+    switch (*c.cvState) {
+    case TCvState::Valid: text = VerdictText(TVerdict::Valid); break;
+    case TCvState::InvalidSignature: text = with(TVerdict::Invalid, msg::ReasonBadSignature); break;
+    case TCvState::WrongHolder: text = with(TVerdict::Invalid, msg::ReasonWrongHolder); break;
+    case TCvState::AuthorityNotValid: text = with(TVerdict::NotCheckable, msg::ReasonAuthorityNotValid); break;
+    case TCvState::AuthorityNotKnown:
+        text = VerdictText(TVerdict::NotCheckable) + QStringLiteral(" (") + MessageText(msg::CertificateUnknownAuthority) +
+               QStringLiteral(": ") + Utf8(c.authorityReference) + QLatin1Char(')');
+        break;
+    case TCvState::Malformed: text = MessageText(msg::CertificateMalformed); break;
+    case TCvState::Missing: text = MessageText(msg::CertificateMissing); break;
+    case TCvState::NotCheckable:
+        text = VerdictText(TVerdict::NotCheckable) + QStringLiteral(" (") + Utf8(c.reason) + QLatin1Char(')');
+        break;
+    }
+    if (c.expiration != 0)
+        text += QStringLiteral("; ") + MessageText(c.expired ? msg::CertificateExpired : msg::CertificateDates)
+                                           .arg(Date(c.effective), Date(c.expiration));
+    return text;
 }
 
 QString CertificateVerdict(const TCertificateCheck& c)
 {
+    if (c.cvState)
+        return Generation2CertificateVerdict(c);
     switch (c.state) {
     case TCertificateCheck::TState::Valid: return Caption(msg::VerdictValid);
     case TCertificateCheck::TState::Invalid: return Caption(msg::VerdictInvalid);
@@ -111,6 +151,9 @@ QString PartVerdict(const TSignedPartCheck& p)
         reason = Caption(msg::ReasonUnreadable) + QStringLiteral(": ") + Utf8(p.detail);
         break;
     case TSignedPartCheck::TReason::Generation2: reason = Caption(msg::ReasonGeneration2); break;
+    case TSignedPartCheck::TReason::NotVerified:
+        reason = Caption(msg::ReasonCheckFailed) + QStringLiteral(": ") + Utf8(p.detail);
+        break;
     }
     const QString verdict = VerdictText(p.verdict);
     return reason.isEmpty() ? verdict : verdict + QStringLiteral(" (") + reason + QLatin1Char(')');
@@ -520,13 +563,16 @@ void TFormViewer::AddSignatures()
     QList<QStringList> rows;
     QList<TVerdict> verdicts;
     for (const auto& c : verification_.certificates) {
-        rows << QStringList{CertificateSubject(c.subject), QString(), CertificateVerdict(c)};
+        rows << QStringList{CertificateSubject(c), QString(), CertificateVerdict(c)};
         verdicts << c.Verdict();
     }
     for (const auto& p : verification_.parts) {
         QString part = Utf8(p.kind);
         if (!p.name.empty())
             part += QStringLiteral(" (") + Utf8(p.name) + QLatin1Char(')');
+        // A smart card's files carry the names of the generation-1 ones.
+        if (p.generation == 2 && verification_.cardImage)
+            part += QStringLiteral(" (") + MessageText(msg::Generation2) + QLatin1Char(')');
         if (p.day)
             part += QLatin1Char(' ') + Date(*p.day);
         rows << QStringList{part, QString::number(p.offset), PartVerdict(p)};

@@ -6,6 +6,7 @@
 #include "uCardCompleteness.h"
 #include "uCertificates.h"
 #include "uTachy1BDownload.h"
+#include "uVerifyGeneration2.h"
 
 #include <algorithm>
 #include <map>
@@ -168,33 +169,13 @@ std::optional<std::size_t> HeaderOffset(const T1BDriverCard& card, std::uint16_t
     return std::nullopt;
 }
 
-// The smart tachograph application's signed files, each one part that
-// this verification cannot check yet.
-void AddGeneration2Parts(TVerification& v, std::span<const std::uint8_t> image, std::size_t offsetInFile)
-{
-    TMemoryStream stream = TMemoryStream::Borrow(image);
-    T1CDriverCard card;
-    card.LoadImage(stream);
-    std::map<std::string, int> seen;
-    for (const TSignedPartCheck& p : v.parts)
-        ++seen[p.kind];
-    for (const card1c::TEFFile* file : card.Files()) {
-        const int slot = T1CDriverCard::SlotOfFid(file->Fid());
-        if (slot == T1CDriverCard::kICC || slot == T1CDriverCard::kIC || T1CDriverCard::IsCertificate(slot))
-            continue;
-        TSignedPartCheck part;
-        part.kind = file->Name();
-        part.name = Hex4(file->Fid()) + "h";
-        part.index = ++seen[part.kind];
-        const TCardBlockSpan& block = file->HasData() ? *file->DataBlock() : *file->SignatureBlock();
-        part.offset = block.headerOffset + offsetInFile;
-        part.length = file->HasData() ? block.bodyLength : 0;
-        part.reason = TSignedPartCheck::TReason::Generation2;
-        v.parts.push_back(part);
-    }
-}
-
 } // namespace
+
+const TTrustStore2& BuiltInTrustStore2()
+{
+    static const TTrustStore2 store;
+    return store;
+}
 
 const char* VerdictName(TVerdict verdict)
 {
@@ -208,6 +189,13 @@ const char* VerdictName(TVerdict verdict)
 
 TVerdict TCertificateCheck::Verdict() const
 {
+    if (cvState) {
+        switch (CvStateVerdict(*cvState)) {
+        case TSignatureVerdict::Valid: return TVerdict::Valid;
+        case TSignatureVerdict::Invalid: return TVerdict::Invalid;
+        case TSignatureVerdict::NotCheckable: return TVerdict::NotCheckable;
+        }
+    }
     switch (state) {
     case TState::Valid: return TVerdict::Valid;
     case TState::Invalid: return TVerdict::Invalid;
@@ -219,7 +207,7 @@ int TVerification::Count(TVerdict verdict) const
 {
     int n = 0;
     for (const auto& c : certificates)
-        n += c.Verdict() == verdict ? 1 : 0;
+        n += c.onPath && c.Verdict() == verdict ? 1 : 0;
     for (const auto& p : parts)
         n += p.verdict == verdict ? 1 : 0;
     if (verdict == TVerdict::NotCheckable)
@@ -236,8 +224,10 @@ TVerdict TVerification::Overall() const
     return TVerdict::Valid;
 }
 
-TVerification VerifyCardImage(std::span<const std::uint8_t> image, TCertificateStore& store, std::size_t offsetInFile)
+TVerification VerifyCardImage(std::span<const std::uint8_t> image, TCertificateStore& store, std::size_t offsetInFile,
+                              const TTrustStore2* roots2)
 {
+    const TTrustStore2& roots = roots2 ? *roots2 : BuiltInTrustStore2();
     TVerification v;
     v.cardImage = true;
     // Certificates and signatures found in a foreign layout would mean nothing.
@@ -252,7 +242,7 @@ TVerification VerifyCardImage(std::span<const std::uint8_t> image, TCertificateS
     } catch (const ETachoError& e) {
         v.problems.push_back({"card image", TVerificationProblem::TKind::Unreadable,
                               e.Reason() + " at offset " + std::to_string(e.Offset() + offsetInFile)});
-        AddGeneration2Parts(v, image, offsetInFile);
+        AddCardGeneration2(v, image, offsetInFile, roots);
         return v;
     }
 
@@ -297,7 +287,7 @@ TVerification VerifyCardImage(std::span<const std::uint8_t> image, TCertificateS
             part.verdict = VerifySignature(body, file->Signature, *cardCertificate) ? TVerdict::Valid : TVerdict::Invalid;
         v.parts.push_back(part);
     }
-    AddGeneration2Parts(v, image, offsetInFile);
+    AddCardGeneration2(v, image, offsetInFile, roots);
     if (v.parts.empty())
         v.problems.push_back({"card image", TVerificationProblem::TKind::NoSignedPart, ""});
     // The smart tachograph application's own files are judged with its reader.
@@ -310,7 +300,7 @@ TVerification VerifyCardImage(std::span<const std::uint8_t> image, TCertificateS
 }
 
 TVerification VerifyVuDownload(std::span<const std::uint8_t> download, TCertificateStore& store,
-                               std::size_t offsetInFile)
+                               std::size_t offsetInFile, const TTrustStore2* roots2)
 {
     TVerification v;
     TMemoryStream stream = TMemoryStream::Borrow(download);
@@ -323,18 +313,15 @@ TVerification VerifyVuDownload(std::span<const std::uint8_t> download, TCertific
         v.certificates.push_back(Check("member state certificate", store, *ms));
         vuCertificate = SetVuCertificate(store, overview->VUCertificate().data);
         v.certificates.push_back(Check("VU certificate", store, *vuCertificate));
-    } else if (const vu1c::TVuOverview* smart = vu.SmartOverview()) {
-        // Smart tachograph certificates are not opened here.
-        const std::pair<const char*, bool> certificates[] = {
-            {"member state certificate", !smart->MemberStateCertificate().empty()},
-            {"VU certificate", !smart->VuCertificate().empty()}};
-        for (const auto& [subject, present] : certificates) {
-            TCertificateCheck check = MissingCertificate(subject);
-            if (present)
-                check.state = TCertificateCheck::TState::NotOpened;
-            v.certificates.push_back(check);
-        }
-    } else {
+    }
+    // The smart tachograph chain, when anything of that generation is there.
+    const bool smart = vu.SmartOverview() || (vu.Stop() && IsGeneration2Trep(vu.Stop()->trep)) ||
+                       std::any_of(vu.Blocks().begin(), vu.Blocks().end(), [](const TVuBlockEntry& e) { return e.Smart(); });
+    TChainCheck smartChain;
+    if (smart) {
+        smartChain = SmartVuChain(vu, roots2 ? *roots2 : BuiltInTrustStore2());
+        AddSmartVuCertificates(v, smartChain);
+    } else if (!vu.Overview()) {
         v.certificates.push_back(MissingCertificate("member state certificate"));
         v.certificates.push_back(MissingCertificate("VU certificate"));
     }
@@ -352,8 +339,7 @@ TVerification VerifyVuDownload(std::span<const std::uint8_t> download, TCertific
         part.offset = entry.offset + offsetInFile;
         part.length = entry.signedSize;
         if (entry.Smart()) {
-            // Read, but its ECDSA signature is not checked here.
-            part.reason = TSignedPartCheck::TReason::Generation2;
+            CheckSmartVuPart(part, download, entry, smartChain);
         } else if (!vuCertificate || !vuCertificate->Valid()) {
             part.reason = TSignedPartCheck::TReason::NoValidCertificate;
         } else {
@@ -375,8 +361,8 @@ TVerification VerifyVuDownload(std::span<const std::uint8_t> download, TCertific
             part.name = VuBlockName(stop->trep);
             part.index = ++seen[stop->trep];
             part.offset = stop->blockOffset + offsetInFile;
-            part.reason = IsGeneration2Trep(stop->trep) ? TSignedPartCheck::TReason::Generation2
-                                                        : TSignedPartCheck::TReason::Unreadable;
+            part.generation = IsGeneration2Trep(stop->trep) ? 2 : 1;
+            part.reason = TSignedPartCheck::TReason::Unreadable;
             part.detail = stop->reason + where;
             v.parts.push_back(part);
         } else {

@@ -6,7 +6,11 @@
 //
 // A whole download is valid only when every certificate opened, every signed
 // part was checked and holds, nothing of the file was left unread and nothing
-// a download must hold is missing.
+// a download must hold is missing. Generation-1 parts are checked with RSA
+// certificates, smart tachograph parts with their ECDSA chain to an EU
+// generation-2 root; a card with both applications needs both.
+
+#include "uCertificates2.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +45,19 @@ struct TCertificateCheck {
     std::size_t announced = 0;      // Malformed: the length the data gives it
     std::size_t present = 0;        // Malformed: the bytes there
 
+    // Generation 2: the chain's own finding, which decides the verdict; the
+    // state above is its nearest generation-1 equivalent.
+    int generation = 1;
+    std::optional<TCvState> cvState;
+    std::string reason;             // why it is not valid; English
+    std::string curve;              // "brainpoolP256r1", ...
+    std::uint32_t effective = 0;    // seconds since 1970 UTC; 0 when unknown
+    std::uint32_t expiration = 0;
+    bool expired = false;           // at the download's time: noted beside the verdict, not part of it
+    // False for a link certificate of the data that the chain does not need:
+    // listed, but not part of the verdict.
+    bool onPath = true;
+
     TVerdict Verdict() const;
 };
 
@@ -52,17 +69,19 @@ struct TSignedPartCheck {
         NoDataBlock,        // a card file met only through its signature block
         CutShort,           // the signed bytes or the signature run past the end
         Unreadable,         // the part could not be read: detail says why
-        Generation2,        // a smart tachograph block: its signature is not checked here
+        Generation2,        // no longer given: smart tachograph parts are checked
+        NotVerified,        // the signature check itself failed: detail says why
     };
     std::string kind;                 // "76 02", or the elementary file's name "EF_Identification"
     std::string name;                 // "activities", ...; for a card file its FID "0520h"
     std::optional<std::uint32_t> day; // an activities block: its date
     int index = 0;                    // 1 for the first part of its kind, 2 for the second, ...
+    int generation = 1;
     std::size_t offset = 0;           // the block's 76h byte or the file's data block header, in the file
     std::size_t length = 0;           // bytes the signature covers, as far as the file holds them
     TVerdict verdict = TVerdict::NotCheckable;
     TReason reason = TReason::None;
-    std::string detail;
+    std::string detail;               // NoValidCertificate, Unreadable, NotVerified: why
 };
 
 // Something of the file that belongs to no signed part.
@@ -91,13 +110,17 @@ struct TVerification {
     TVerdict Overall() const;
 };
 
-// A VU download from its overview's 76h byte; offsets count from that byte
-// plus offsetInFile.
+// The built-in EU generation-2 roots, made once; shared by every thread.
+const TTrustStore2& BuiltInTrustStore2();
+
+// A VU download from its first 76h byte; offsets count from that byte plus
+// offsetInFile. roots2: the generation-2 roots and links (null: the built-in
+// ones); expiry is judged at the download's own time.
 TVerification VerifyVuDownload(std::span<const std::uint8_t> download, TCertificateStore& store,
-                               std::size_t offsetInFile = 0);
+                               std::size_t offsetInFile = 0, const TTrustStore2* roots2 = nullptr);
 // A driver card image; offsets count from its first byte plus offsetInFile
 // (2 for a card read through a VU, behind 76h 06h).
 TVerification VerifyCardImage(std::span<const std::uint8_t> image, TCertificateStore& store,
-                              std::size_t offsetInFile = 0);
+                              std::size_t offsetInFile = 0, const TTrustStore2* roots2 = nullptr);
 
 } // namespace views

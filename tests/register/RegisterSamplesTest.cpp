@@ -45,6 +45,16 @@ TEST(RegisterSamples, LastDownloadsAndDueDatesOfTheSamples)
         EXPECT_EQ(row->verdict, views::TVerdict::Valid);
         EXPECT_EQ(row->archives, 1);
     }
+    // The smart cards are read in both applications; their verdict holds
+    // both applications' signatures.
+    for (const char* file : {"card-pl-gen2-a.ddd", "card-pl-gen2-b.ddd"}) {
+        SCOPED_TRACE(file);
+        const auto row = std::find_if(r.rows.begin(), r.rows.end(),
+                                      [&](const reg::TRegisterRow& candidate) { return candidate.latest.filename() == file; });
+        ASSERT_NE(row, r.rows.end());
+        EXPECT_EQ(row->kind, reg::TEntityKind::DriverCard);
+        EXPECT_EQ(row->verdict, views::TVerdict::Valid);
+    }
     // Four cards and three vehicles, those of the smart tachograph samples among them (their downloads
     // lie after this register's today: set aside, they decide no date); the national card variant is
     // named apart.

@@ -7,6 +7,7 @@
 #include "FifoGuard.h"
 #include "SmartCardBuilder.h"
 #include "SmartVuBuilder.h"
+#include "SmartSigning.h"
 #include "VuBlockBuilder.h"
 #include "uRegister.h"
 #include "uRegisterFile.h"
@@ -418,6 +419,39 @@ TEST_F(Register, VerdictsOfTheCacheAreForTheKeysTheyWereWorkedOutWith)
     EXPECT_NE(both.rows[0].verdict, views::TVerdict::Valid);
 }
 
+// A card with both applications: the verdict holds only when the
+// generation-1 chain opens with TK_PK.bin and the generation-2 chain ends at a
+// root certificate of the same keys folder; a changed generation-2 byte sets
+// the archive aside. Read on every core.
+TEST_F(Register, SmartCardsAreJudgedOnBothApplications)
+{
+    const pellkit::test::SmartPki pki("brainpoolP256r1", "brainpoolP256r1", "brainpoolP256r1");
+    const Bytes card = pellkit::test::Concat({SignedCard("E0000012345678", kToday - kDay), pellkit::test::SignedSmartCard(pki)});
+    Bytes changed = card;
+    changed.back() ^= 0x01;
+    for (int i = 0; i < 8; ++i)
+        Write("smart" + std::to_string(i) + ".ddd", card);
+    Write("changed.ddd", changed);
+    const fs::path keys = WriteTestRoot(fs::path(dir_.path().toStdString()) / "keys");
+
+    const reg::TRegister generation1Only = Run(keys);
+    ASSERT_EQ(generation1Only.rows.size(), 1u);
+    EXPECT_EQ(generation1Only.rows[0].archives, 9);
+    EXPECT_EQ(generation1Only.rows[0].verdict, views::TVerdict::NotCheckable);
+    EXPECT_EQ(Other(generation1Only, "changed.ddd"), nullptr) << "not invalid while its chain cannot be checked";
+
+    const Bytes root = pki.Root();
+    std::ofstream(keys / "test-root.cer", std::ios::binary)
+        .write(reinterpret_cast<const char*>(root.data()), static_cast<std::streamsize>(root.size()));
+    const reg::TRegister both = Run(keys);
+    EXPECT_EQ(both.filesRead, 9u) << "other roots: the cache's verdicts do not count";
+    ASSERT_EQ(both.rows.size(), 1u);
+    EXPECT_EQ(both.rows[0].verdict, views::TVerdict::Valid);
+    const reg::TRegisterOther* other = Other(both, "changed.ddd");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->kind, reg::TOtherKind::InvalidSignature);
+}
+
 TEST_F(Register, ProgressCancelAndFoldersThatCannotBeRead)
 {
     for (int i = 0; i < 6; ++i)
@@ -429,6 +463,8 @@ TEST_F(Register, ProgressCancelAndFoldersThatCannotBeRead)
     options.cacheFile = Cache();
     options.today = kToday;
     options.cancel = &cancel;
+    // One worker, which begins no file before the last one is reported: the cancel stops it there.
+    options.threads = 1;
     options.progress = [&](std::size_t done, std::size_t total) {
         calls.emplace_back(done, total);
         if (done == 2)
@@ -437,17 +473,19 @@ TEST_F(Register, ProgressCancelAndFoldersThatCannotBeRead)
     const reg::TRegister cancelled = reg::BuildRegister({Folder()}, options);
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_EQ(cancelled.filesRead, 2u);
+    EXPECT_EQ(cancelled.rows.size(), 2u);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), (std::pair<std::size_t, std::size_t>{0, 6}));
     EXPECT_EQ(calls.back(), (std::pair<std::size_t, std::size_t>{2, 6}));
 
-    // What was read before the cancel is kept; the rest is read now.
+    // What was read before the cancel is kept; the rest is read now, on every core.
     cancel = false;
     calls.clear();
+    options.threads = 0;
     const reg::TRegister rest = reg::BuildRegister({Folder(), Folder() / "missing", Folder()}, options);
     EXPECT_FALSE(rest.cancelled);
-    EXPECT_EQ(rest.filesRead, 4u);
-    EXPECT_EQ(rest.filesCached, 2u);
+    EXPECT_EQ(rest.filesRead, 6u - cancelled.filesRead);
+    EXPECT_EQ(rest.filesCached, cancelled.filesRead);
     EXPECT_EQ(rest.rows.size(), 6u); // the folder given twice counts once
     EXPECT_EQ(calls.back(), (std::pair<std::size_t, std::size_t>{6, 6}));
     ASSERT_EQ(rest.unreadableFolders.size(), 1u);

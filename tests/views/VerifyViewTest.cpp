@@ -164,7 +164,8 @@ TEST(VerifyVu, PartsThatCannotBeChecked)
         TCertificateStore store(OurRoots());
         const views::TVerification gen2 =
             views::VerifyVuDownload(Concat({SignedDownload().bytes, MakeResponse(0x32, 50)}), store);
-        EXPECT_EQ(gen2.parts.back().reason, R::Generation2);
+        EXPECT_EQ(gen2.parts.back().reason, R::Unreadable);
+        EXPECT_EQ(gen2.parts.back().generation, 2);
         const views::TVerification junk = views::VerifyVuDownload(Concat({SignedDownload().bytes, Bytes{1, 2, 3}}), store);
         EXPECT_EQ(junk.parts.size(), 6u);
         ASSERT_EQ(junk.problems.size(), 1u);
@@ -183,21 +184,23 @@ TEST(VerifyVu, PartsThatCannotBeChecked)
     }
 }
 
-// A smart download is read block by block, but its ECDSA signatures are not
-// checked here: never valid, never invalid, and its parts say why.
-TEST(VerifyVu, SmartDownloadIsNotCheckable)
+// A smart download is read block by block; certificate records that are no
+// certificates fail, and no part can be checked without them.
+TEST(VerifyVu, SmartDownloadWithoutRealCertificates)
 {
     using R = TSignedPartCheck::TReason;
     const Bytes bytes = MakeSmartVuDownload(2, 2);
     TCertificateStore store(OurRoots());
     const views::TVerification v = views::VerifyVuDownload(bytes, store, 2);
-    ASSERT_EQ(v.certificates.size(), 2u);
-    for (const auto& c : v.certificates)
-        EXPECT_EQ(c.state, views::TCertificateCheck::TState::NotOpened) << c.subject;
+    ASSERT_GE(v.certificates.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(v.certificates[i].state, views::TCertificateCheck::TState::Malformed) << v.certificates[i].subject;
+        EXPECT_EQ(v.certificates[i].generation, 2);
+    }
     ASSERT_EQ(v.parts.size(), 6u);
     for (const auto& p : v.parts) {
         EXPECT_EQ(p.verdict, TVerdict::NotCheckable) << p.kind;
-        EXPECT_EQ(p.reason, R::Generation2) << p.kind;
+        EXPECT_EQ(p.reason, R::NoValidCertificate) << p.kind;
     }
     EXPECT_EQ(v.parts[0].kind, "76 31");
     EXPECT_EQ(v.parts[0].name, "overview");
@@ -205,7 +208,7 @@ TEST(VerifyVu, SmartDownloadIsNotCheckable)
     EXPECT_EQ(v.parts[2].day, kDay + 86400 + 86399);
     EXPECT_EQ(v.parts[2].index, 2);
     EXPECT_TRUE(v.problems.empty());
-    EXPECT_EQ(v.Overall(), TVerdict::NotCheckable);
+    EXPECT_EQ(v.Overall(), TVerdict::Invalid);
 
     // Cut short, the block that cannot be read is a part of its own.
     Bytes cut = bytes;
@@ -213,9 +216,9 @@ TEST(VerifyVu, SmartDownloadIsNotCheckable)
     const views::TVerification c = views::VerifyVuDownload(cut, store);
     ASSERT_EQ(c.parts.size(), 6u);
     EXPECT_EQ(c.parts.back().kind, "76 35");
-    EXPECT_EQ(c.parts.back().reason, R::Generation2);
+    EXPECT_EQ(c.parts.back().reason, R::Unreadable);
     EXPECT_NE(c.parts.back().detail.find("Signature record array"), std::string::npos) << c.parts.back().detail;
-    EXPECT_EQ(c.Overall(), TVerdict::NotCheckable);
+    EXPECT_EQ(c.Overall(), TVerdict::Invalid);
 }
 
 TEST(VerifyCard, SignedFilesWithTheirOffsets)
@@ -252,7 +255,9 @@ TEST(VerifyCard, SignedFilesWithTheirOffsets)
     EXPECT_EQ(v.Overall(), TVerdict::Invalid);
 }
 
-TEST(VerifyCard, SmartTachographFilesAreNotCheckableParts)
+// The builder's certificate files hold no certificates: every smart
+// tachograph file is a part of its own, none checkable.
+TEST(VerifyCard, SmartTachographFilesAreParts)
 {
     for (const bool generation1 : {true, false}) {
         SCOPED_TRACE(generation1 ? "both applications" : "generation 2 alone");
@@ -264,11 +269,16 @@ TEST(VerifyCard, SmartTachographFilesAreNotCheckableParts)
         const views::TVerification v = views::VerifyCardImage(image, store, 2);
         EXPECT_TRUE(v.problems.empty()) << v.problems.front().detail;
         // Without the generation-1 application there are no generation-1 certificates to miss.
-        EXPECT_EQ(v.certificates.size(), generation1 ? 2u : 0u);
+        int generation1Certificates = 0;
+        for (const auto& c : v.certificates)
+            generation1Certificates += c.generation == 1 ? 1 : 0;
+        EXPECT_EQ(generation1Certificates, generation1 ? 2 : 0);
         std::vector<const TSignedPartCheck*> g2;
         for (const auto& part : v.parts)
-            if (part.reason == TSignedPartCheck::TReason::Generation2)
+            if (part.generation == 2) {
+                EXPECT_EQ(part.reason, TSignedPartCheck::TReason::NoValidCertificate);
                 g2.push_back(&part);
+            }
         // Every file but ICC, IC and the four certificates.
         ASSERT_EQ(g2.size(), files.files.size() - 6);
         const TSignedPartCheck& identification = *g2[1];
@@ -282,11 +292,11 @@ TEST(VerifyCard, SmartTachographFilesAreNotCheckableParts)
         EXPECT_EQ(Bytes(image.begin() + static_cast<std::ptrdiff_t>(header),
                         image.begin() + static_cast<std::ptrdiff_t>(header + 3)),
                   (Bytes{0x05, 0x20, 0x02}));
-        EXPECT_EQ(v.Overall(), TVerdict::NotCheckable);
+        EXPECT_EQ(v.Overall(), TVerdict::Invalid);
     }
 }
 
-TEST(VerifySamples, SmartCardsVerifyTheirGeneration1Application)
+TEST(VerifySamples, SmartCardsVerifyBothApplications)
 {
     for (const char* name : {"card-pl-gen2-a.ddd", "card-pl-gen2-b.ddd"}) {
         SCOPED_TRACE(name);
@@ -300,14 +310,12 @@ TEST(VerifySamples, SmartCardsVerifyTheirGeneration1Application)
             EXPECT_EQ(c.Verdict(), TVerdict::Valid) << c.subject;
         int generation2 = 0;
         for (const auto& p : v.parts) {
-            if (p.reason == TSignedPartCheck::TReason::Generation2)
-                ++generation2;
-            else
-                EXPECT_EQ(p.verdict, TVerdict::Valid) << p.kind << " at " << p.offset;
+            generation2 += p.generation == 2 ? 1 : 0;
+            EXPECT_EQ(p.verdict, TVerdict::Valid) << p.kind << " at " << p.offset;
         }
         EXPECT_EQ(generation2, 14);
         EXPECT_EQ(v.parts.size(), 12u + 14u);
-        EXPECT_EQ(v.Overall(), TVerdict::NotCheckable);
+        EXPECT_EQ(v.Overall(), TVerdict::Valid);
     }
 }
 
@@ -446,16 +454,15 @@ TEST(VerifySamples, EveryPartOfTheRealDownloadsHolds)
     }
 }
 
-TEST(VerifySamples, TheSmartDownloadIsNotCheckableHere)
+TEST(VerifySamples, EveryBlockOfTheSmartDownloadHolds)
 {
     PELLKIT_REQUIRE_SAMPLE(bytes, "vu-pl-gen2v2.ddd");
     TCertificateStore store;
     const views::TVerification v = views::VerifyVuDownload(bytes, store);
     EXPECT_EQ(v.parts.size(), 47u);
     for (const auto& p : v.parts)
-        EXPECT_EQ(p.reason, TSignedPartCheck::TReason::Generation2) << p.kind << " at " << p.offset;
-    EXPECT_EQ(v.Count(TVerdict::Valid) + v.Count(TVerdict::Invalid), 0);
-    EXPECT_EQ(v.Overall(), TVerdict::NotCheckable);
+        EXPECT_EQ(p.verdict, TVerdict::Valid) << p.kind << " at " << p.offset;
+    EXPECT_EQ(v.Overall(), TVerdict::Valid);
 }
 
 // The real card cut between its identification and its card download file:

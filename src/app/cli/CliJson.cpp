@@ -231,6 +231,7 @@ QJsonValue ReasonName(TSignedPartCheck::TReason reason)
     case TSignedPartCheck::TReason::CutShort: return "cut short";
     case TSignedPartCheck::TReason::Unreadable: return "unreadable";
     case TSignedPartCheck::TReason::Generation2: return "generation 2";
+    case TSignedPartCheck::TReason::NotVerified: return "not verified";
     }
     return QJsonValue();
 }
@@ -525,7 +526,15 @@ QJsonObject VerificationJson(const TVerification& v)
                                 {"authorityReference", Text(c.authorityReference, true)},
                                 {"holderReference", Text(c.holderReference, true)},
                                 {"signedBy", Text(c.signedBy, true)},
-                                {"root", Text(c.root, true)}};
+                                {"root", Text(c.root, true)},
+                                {"generation", c.generation},
+                                {"chainState", c.cvState ? QJsonValue(CvStateName(*c.cvState)) : QJsonValue()},
+                                {"reason", Text(c.reason, true)},
+                                {"curve", Text(c.curve, true)},
+                                {"effective", Time(c.effective)},
+                                {"expiration", Time(c.expiration)},
+                                {"expired", c.expired},
+                                {"onPath", c.onPath}};
          })},
         {"signedParts", Array(v.parts, [](const TSignedPartCheck& p) {
              return QJsonObject{{"kind", Text(p.kind)},
@@ -536,7 +545,8 @@ QJsonObject VerificationJson(const TVerification& v)
                                 {"length", static_cast<qint64>(p.length)},
                                 {"verdict", VerdictName(p.verdict)},
                                 {"reason", ReasonName(p.reason)},
-                                {"detail", Text(p.detail, true)}};
+                                {"detail", Text(p.detail, true)},
+                                {"generation", p.generation}};
          })},
         {"problems", Array(v.problems, [](const TVerificationProblem& p) {
              return QJsonObject{{"subject", Text(p.subject)}, {"kind", ProblemName(p.kind)}, {"detail", Text(p.detail, true)}};

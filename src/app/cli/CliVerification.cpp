@@ -5,6 +5,7 @@
 #include "uViewText.h"
 
 #include <QCoreApplication>
+#include <QTextStream>
 
 #include <filesystem>
 #include <map>
@@ -16,8 +17,36 @@ namespace {
 
 QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// Expiry is noted beside the verdict: it says nothing of the signatures.
+QString Dates(const TCertificateCheck& c)
+{
+    if (c.expiration == 0)
+        return {};
+    const QString dates = Text(IsoDate(c.effective)) + QStringLiteral(" to ") + Text(IsoDate(c.expiration));
+    return c.expired ? QStringLiteral("; expired at the download (%1)").arg(dates) : QStringLiteral("; %1").arg(dates);
+}
+
+QString Generation2CertificateLine(const TCertificateCheck& c)
+{
+    const QString subject = Text(c.subject) + QStringLiteral(" (generation 2): ");
+    const QString curve = c.curve.empty() ? QString() : QStringLiteral(", ") + Text(c.curve);
+    QString line;
+    if (c.Verdict() == TVerdict::Valid) {
+        line = subject + QStringLiteral("valid") + (c.holderReference.empty() ? QString() : QStringLiteral(", ") + Text(c.holderReference)) +
+               curve + (c.root.empty() ? QString() : QStringLiteral(", chains to root ") + Text(c.root));
+    } else {
+        line = subject + VerdictName(c.Verdict()) + QStringLiteral(" (") + CvStateName(*c.cvState) +
+               (c.reason.empty() ? QString() : QStringLiteral(": ") + Text(c.reason)) + QStringLiteral(")") + curve;
+    }
+    if (!c.onPath)
+        line += QStringLiteral("; not needed by the chain");
+    return line + Dates(c);
+}
+
 QString CertificateLine(const TCertificateCheck& c, bool card)
 {
+    if (c.cvState)
+        return Generation2CertificateLine(c);
     const QString subject = Text(c.subject) + QStringLiteral(": ");
     const QString authority = Text(c.authorityReference);
     switch (c.state) {
@@ -48,13 +77,17 @@ QString ReasonText(const TSignedPartCheck& p, bool card)
 {
     switch (p.reason) {
     case TSignedPartCheck::TReason::NoValidCertificate:
+        if (p.generation == 2)
+            return (card ? QStringLiteral("no valid generation-2 card certificate")
+                         : QStringLiteral("no valid VU certificate")) +
+                   (p.detail.empty() ? QString() : QStringLiteral(": ") + Text(p.detail));
         return card ? QStringLiteral("no valid card certificate") : QStringLiteral("no valid VU certificate");
+    case TSignedPartCheck::TReason::NotVerified: return QStringLiteral("the check failed: ") + Text(p.detail);
     case TSignedPartCheck::TReason::SignatureMissing: return QStringLiteral("no signature block");
     case TSignedPartCheck::TReason::NoDataBlock: return QStringLiteral("no data block to check it against");
     case TSignedPartCheck::TReason::CutShort: return QStringLiteral("the data block is cut short");
     case TSignedPartCheck::TReason::Unreadable: return QStringLiteral("cannot be read: ") + Text(p.detail);
-    case TSignedPartCheck::TReason::Generation2:
-        return QStringLiteral("a smart tachograph (generation 2) block, not read");
+    case TSignedPartCheck::TReason::Generation2: return QStringLiteral("a smart tachograph (generation 2) part");
     case TSignedPartCheck::TReason::None: break;
     }
     return {};
@@ -64,7 +97,9 @@ QString PartLine(const TSignedPartCheck& p, bool card, int ofItsKind)
 {
     QString subject;
     if (card) {
-        subject = QStringLiteral("signature of %1 (%2) at offset %3").arg(Text(p.kind), Text(p.name)).arg(p.offset);
+        subject = QStringLiteral("signature of %1 (%2%3) at offset %4")
+                      .arg(Text(p.kind), Text(p.name), p.generation == 2 ? QStringLiteral(", generation 2") : QString())
+                      .arg(p.offset);
     } else {
         QString what = p.name.empty() ? QStringLiteral("unknown") : Text(p.name);
         if (p.day)
@@ -98,9 +133,31 @@ QString ProblemLine(const TVerificationProblem& p)
 void AddKeysOption(QCommandLineParser& parser)
 {
     parser.addOption({QStringLiteral("keys"),
-                      QStringLiteral("Directory holding %1, the test root key (default: the program's directory).")
+                      QStringLiteral("Directory holding %1, the test root key (default: the program's directory), "
+                                     "and generation-2 root and link certificates (*.cer, *.bin) beside the "
+                                     "built-in EU roots.")
                           .arg(QLatin1String(kTestRootKeyFile)),
                       QStringLiteral("DIR")});
+}
+
+std::unique_ptr<TTrustStore2> LoadTrustStore2(const QCommandLineParser& parser, const QString& command)
+{
+    auto store = std::make_unique<TTrustStore2>();
+    QTextStream err(stderr);
+    if (!store->Problem().empty())
+        err << "pellkit-cli " << command << ": " << Text(store->Problem()) << '\n';
+    if (!parser.isSet(QStringLiteral("keys")))
+        return store;
+    const QString folder = parser.value(QStringLiteral("keys"));
+    const TKeysFolderLoad load = store->AddFolder(PathOfQString(folder));
+    if (!load.read)
+        err << "pellkit-cli " << command << ": --keys " << folder << ": " << Text(load.problem) << '\n';
+    for (const TKeysFolderEntry& entry : load.entries)
+        // Other files of the folder (the test root key) are no certificates: only a certificate that fails is told.
+        if (entry.use == TKeysFolderEntry::TUse::Skipped && entry.reason != "not a certificate")
+            err << "pellkit-cli " << command << ": " << ShownPath(entry.file)
+                << ": not used as a generation-2 root or link: " << Text(entry.reason) << '\n';
+    return store;
 }
 
 void LoadTrustedKeys(const QCommandLineParser& parser, TCertificateStore& store)
@@ -110,13 +167,14 @@ void LoadTrustedKeys(const QCommandLineParser& parser, TCertificateStore& store)
     store.SetTrustedKeyDirectory(PathOfQString(keys));
 }
 
-TVerification VerifyImage(const std::vector<std::uint8_t>& bytes, const TImage& image, TCertificateStore& store)
+TVerification VerifyImage(const std::vector<std::uint8_t>& bytes, const TImage& image, TCertificateStore& store,
+                          const TTrustStore2* roots2)
 {
     const auto all = std::span<const std::uint8_t>(bytes);
-    if (image.kind == TImageKind::DriverCard)
-        return VerifyCardImage(all.subspan(image.start), store, image.start);
+    if (image.kind == TImageKind::DriverCard || image.kind == TImageKind::CardGeneration2)
+        return VerifyCardImage(all.subspan(image.start), store, image.start, roots2);
     // The download starts at the overview's 76h, before the two bytes DetectImage skips.
-    return VerifyVuDownload(all, store);
+    return VerifyVuDownload(all, store, 0, roots2);
 }
 
 QStringList VerificationLines(const TVerification& v)

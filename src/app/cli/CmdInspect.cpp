@@ -9,6 +9,7 @@
 #include "CliImage.h"
 #include "CliJson.h"
 #include "CliVerification.h"
+#include "uCertificates2.h"
 
 #include "uArchUtil.h"
 #include "uCardCompleteness.h"
@@ -173,7 +174,7 @@ bool CardIsComplete(const QString& command, const QString& path, const std::vect
 }
 
 // One file of the JSON document; ok turns false when it is not wholly read.
-QJsonObject FileJson(const QString& path, const QCommandLineParser& parser, bool& ok)
+QJsonObject FileJson(const QString& path, const QCommandLineParser& parser, const TTrustStore2& roots2, bool& ok)
 {
     QJsonObject file{{"path", ShownPath(path)}};
     const auto fail = [&](const char* kind, const QString& error) {
@@ -233,7 +234,7 @@ QJsonObject FileJson(const QString& path, const QCommandLineParser& parser, bool
     }
     TCertificateStore store;
     LoadTrustedKeys(parser, store);
-    file.insert("verification", VerificationJson(VerifyImage(*bytes, image, store)));
+    file.insert("verification", VerificationJson(VerifyImage(*bytes, image, store, &roots2)));
     return file;
 }
 
@@ -245,9 +246,10 @@ int InspectJson(const QStringList& paths, const QCommandLineParser& parser)
         std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
     };
     bool ok = true;
+    const std::unique_ptr<TTrustStore2> roots2 = LoadTrustStore2(parser, QStringLiteral("inspect"));
     write("{\n    \"files\": [\n");
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        const QByteArray file = QJsonDocument(FileJson(paths.at(i), parser, ok)).toJson(QJsonDocument::Indented);
+        const QByteArray file = QJsonDocument(FileJson(paths.at(i), parser, *roots2, ok)).toJson(QJsonDocument::Indented);
         // Two levels deeper than a document of its own.
         QByteArray nested;
         nested.reserve(file.size() + file.count('\n') * 8 + 2);

@@ -1,7 +1,8 @@
 // pellkit-cli verify FILE: opens the certificate chain of a card image or VU
 // download with the trusted roots and checks the signature of every signed
-// part: each block of a VU download, each signed file of a card. With
-// --json, the verification of each file as inspect --json gives it.
+// part: each block of a VU download, each signed file of a card, of either
+// generation. With --json, the verification of each file as inspect --json
+// gives it.
 
 #include "CliCommands.h"
 #include "CliCommon.h"
@@ -10,6 +11,7 @@
 #include "CliVerification.h"
 
 #include "uCertificates.h"
+#include "uCertificates2.h"
 #include "uPathQt.h"
 
 #include <QCommandLineParser>
@@ -28,8 +30,15 @@ const char* KindName(TImageKind kind)
     return "unknown";
 }
 
+// Both generations are verified: only what is no image at all is refused.
+QString VerifyProblem(const QString& path, const TImage& image)
+{
+    return image.kind == TImageKind::Unknown ? ImageProblem(path, image) : QString();
+}
+
 // One file of the document, its failure told on stderr too; its exit status.
-int VerifyFileJson(const QString& command, const QString& path, const QCommandLineParser& parser, QJsonArray& files)
+int VerifyFileJson(const QString& command, const QString& path, const QCommandLineParser& parser,
+                   const TTrustStore2& roots2, QJsonArray& files)
 {
     QJsonObject file{{"path", path}};
     const auto fail = [&](const char* kind, const QString& error) {
@@ -45,12 +54,12 @@ int VerifyFileJson(const QString& command, const QString& path, const QCommandLi
     if (!bytes)
         return fail("unreadable", error);
     const TImage image = DetectImage(*bytes);
-    if (const QString problem = ImageProblem(path, image); !problem.isEmpty())
+    if (const QString problem = VerifyProblem(path, image); !problem.isEmpty())
         return fail(KindName(image.kind), problem);
 
     TCertificateStore store;
     LoadTrustedKeys(parser, store);
-    const views::TVerification verification = VerifyImage(*bytes, image, store);
+    const views::TVerification verification = VerifyImage(*bytes, image, store, &roots2);
     const int status = verification.Overall() == views::TVerdict::Valid ? kExitOk : kExitData;
     file.insert("kind", KindName(image.kind));
     file.insert("exitStatus", status);
@@ -66,8 +75,10 @@ int RunVerify(const QStringList& args)
     QCommandLineParser parser;
     SetUpParser(parser, QStringLiteral(
         "Opens the certificate chain of driver card images or VU downloads with the trusted roots and checks "
-        "the signature of every signed part: each block of a VU download (76 01 to 76 05), each signed "
-        "elementary file of a card. One line per certificate and part, with its offset in the file, then the "
+        "the signature of every signed part: each block of a VU download (76 01 to 76 05, and the smart "
+        "tachograph's 76 21 to 76 35), each signed elementary file of a card of either generation; a smart "
+        "tachograph chain must end at a built-in EU root or at a root or link certificate in --keys DIR. "
+        "Expired certificates are noted with their dates; they do not change the verdict. One line per certificate and part, with its offset in the file, then the "
         "problems (a card image that lacks files every card download holds, data no signature covers), then the "
         "verdict. Exit status 0 only when every certificate and signature of every file was checked and is "
         "valid and nothing is missing, else 4."));
@@ -80,11 +91,12 @@ int RunVerify(const QStringList& args)
     QStringList paths;
     if (const auto done = ParseFilesCommand(parser, args, paths))
         return *done;
+    const std::unique_ptr<TTrustStore2> roots2 = LoadTrustStore2(parser, args.first());
     if (JsonRequested(parser)) {
         int status = kExitOk;
         QJsonArray files;
         for (const QString& path : paths)
-            status = WorseExit(status, VerifyFileJson(args.first(), path, parser, files));
+            status = WorseExit(status, VerifyFileJson(args.first(), path, parser, *roots2, files));
         PrintJson(QJsonObject{{"format", "pellkit-verify"}, {"version", 1}, {"exitStatus", status}, {"files", files}});
         return status;
     }
@@ -93,15 +105,18 @@ int RunVerify(const QStringList& args)
     for (const QString& path : paths) {
         if (paths.size() > 1)
             out << ShownPath(path) << ":\n" << Qt::flush;
-        auto input = ReadImageInput(args.first(), path);
-        if (!input) {
+        auto bytes = ReadInputFile(args.first(), path);
+        const TImage image = bytes ? DetectImage(*bytes) : TImage{};
+        if (const QString problem = bytes ? VerifyProblem(path, image) : QString(); !problem.isEmpty())
+            QTextStream(stderr) << "pellkit-cli " << args.first() << ": " << problem << '\n';
+        if (!bytes || image.kind == TImageKind::Unknown) {
             status = kExitData;
             continue;
         }
         // A store of its own: one file's certificates must not vouch for another's.
         TCertificateStore store;
         LoadTrustedKeys(parser, store);
-        const views::TVerification verification = VerifyImage(input->bytes, input->image, store);
+        const views::TVerification verification = VerifyImage(*bytes, image, store, roots2.get());
         for (const QString& line : VerificationLines(verification))
             out << line << '\n';
         out.flush();
