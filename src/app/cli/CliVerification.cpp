@@ -171,7 +171,7 @@ TVerification VerifyImage(const std::vector<std::uint8_t>& bytes, const TImage& 
                           const TTrustStore2* roots2)
 {
     const auto all = std::span<const std::uint8_t>(bytes);
-    if (image.kind == TImageKind::DriverCard || image.kind == TImageKind::CardGeneration2)
+    if (image.kind == TImageKind::DriverCard)
         return VerifyCardImage(all.subspan(image.start), store, image.start, roots2);
     // The download starts at the overview's 76h, before the two bytes DetectImage skips.
     return VerifyVuDownload(all, store, 0, roots2);
