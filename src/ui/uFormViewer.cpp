@@ -4,6 +4,7 @@
 #include "uDriverCardImage.h"
 #include "uCertificates.h"
 #include "uCodeNames.h"
+#include "uComplianceReport.h"
 #include "uDayChart.h"
 #include "uFileRead.h"
 #include "uFormSupport.h"
@@ -162,6 +163,7 @@ bool TFormViewer::OpenBytes(std::vector<std::uint8_t> bytes, const QString& path
     download_.reset();
     cardView_.reset();
     vuView_.reset();
+    compliance_.reset();
     bytes_ = std::move(bytes);
     path_ = path;
     image_ = DetectImage(bytes_);
@@ -183,6 +185,7 @@ bool TFormViewer::OpenBytes(std::vector<std::uint8_t> bytes, const QString& path
             problem_ = Caption(msg::ViewerPartlyRead).arg(Utf8(DescribeNote(*stop)));
         cardView_ = ViewCard(*card_);
         verification_ = VerifyCardImage(all.subspan(image_.start), store, image_.start);
+        AnalyseCompliance();
     } else {
         download_ = std::make_unique<TVuDownload>();
         download_->LoadFromStream(stream);
@@ -217,6 +220,11 @@ void TFormViewer::Fill()
     lvSignatures = nullptr;
     tvRecords = nullptr;
     lvNotes = nullptr;
+    lvInfringements = nullptr;
+    lvWeeks = nullptr;
+    lbCompliance = nullptr;
+    btnSavePdf = nullptr;
+    btnPrint = nullptr;
     setWindowTitle(Caption(msg::ViewerTitle).arg(ShownPath(QFileInfo(path_).fileName())));
 
     content_ = new QWidget(this);
@@ -348,6 +356,7 @@ void TFormViewer::AddCardTabs()
     auto* panel = new TActivityPanel(ChartDays(v.activities));
     activityPanels << panel;
     pcTabs->addTab(panel, Caption(msg::TabActivities));
+    AddComplianceTab();
 
     // A smart tachograph card adds the VIN and the positions.
     const bool smart = v.generation != TGeneration::First;
