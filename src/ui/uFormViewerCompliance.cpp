@@ -8,6 +8,7 @@
 #include "uComplianceReport.h"
 #include "uDayChart.h"
 #include "uMessageCodes.h"
+#include "uPathQt.h"
 #include "uTranslation.h"
 #include "uViewText.h"
 #include "uViewerText.h"
@@ -114,7 +115,7 @@ void TFormViewer::AnalyseCompliance()
     // The card alone is the driver's history: the same merge and analysis
     // as a folder of archives, so that the tab and the printed report agree.
     THistoryBuilder builder;
-    builder.Add(std::filesystem::path(path_.toStdU16String()), bytes_,
+    builder.Add(PathOfQString(path_), bytes_,
                 static_cast<std::uint32_t>(QFileInfo(path_).lastModified().toSecsSinceEpoch()));
     compliance_ = std::make_unique<report::TComplianceReport>(report::AnalyseHistories(
         builder.Finish(), 0, 0, static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch())));
