@@ -472,6 +472,7 @@ constexpr int RegisterColumnInfringements = 2707; // of the last 28 days
 constexpr int ComplianceOpenDay = 2708;          // how a row opens its day in the chart
 constexpr int ComplianceNotMade = 2709;
 constexpr int ComplianceNotPrinted = 2710;       // %1 the printer
+constexpr int ChartToAccountFor = 2711;          // the chart's legend: time without recorded activity
 constexpr int RegisterDownloadFileTime = 2409;   // %1 the date: a card without a recorded download, its archive's time
 // The viewer's smart tachograph data (1800 and up).
 constexpr int Generation = 1800;
@@ -622,7 +623,7 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     RegisterDownloadFileTime,
     TabCompliance, ComplianceSavePdf, CompliancePrint, ComplianceSaveTitle, ComplianceSaveFailed,
     CompliancePdfFilter, InfringementCount, RegisterColumnInfringements, ComplianceOpenDay, ComplianceNotMade,
-    ComplianceNotPrinted,
+    ComplianceNotPrinted, ChartToAccountFor,
 
     Generation, GenerationFirst, GenerationSecond, GenerationSecondV2, AlsoGeneration1, TabBorderCrossings,
     TabLoadUnload, TabGnssDriving, TabVehicleUnits, TabNotes, ColumnPosition, PositionUnknown, ColumnCountryLeft,

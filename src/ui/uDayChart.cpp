@@ -33,6 +33,7 @@ constexpr TActivity kDrawnActivities[] = {TActivity::Driving, TActivity::Work, T
                                           TActivity::BreakRest};
 
 constexpr Qt::BrushStyle kNotRecordedPattern = Qt::DiagCrossPattern;
+const QColor kInfringementColour(0xB7, 0x1C, 0x1C);
 
 QDateTime Utc(std::uint32_t timeReal) { return QDateTime::fromSecsSinceEpoch(timeReal, Qt::UTC); }
 
@@ -337,7 +338,7 @@ void TDayChart::PaintMarks(QPainter& p, int row, const QRect& bar) const
         if (m.kind == TChartMark::TKind::Unknown) {
             p.fillRect(QRect(x0, bar.top(), x1 - x0, bar.height()), QBrush(hatch, Qt::BDiagPattern));
         } else {
-            p.setPen(QPen(QColor(0xB7, 0x1C, 0x1C), 2));
+            p.setPen(QPen(kInfringementColour, 2));
             p.setBrush(Qt::NoBrush);
             p.drawRect(QRect(x0, bar.top() - 1, x1 - x0, bar.height() + 1));
         }
@@ -374,6 +375,36 @@ TActivityPanel::TActivityPanel(std::vector<TChartDay> days, QWidget* parent) : Q
         legend->addWidget(icon);
         legend->addWidget(new QLabel(MessageText(msg::ActivityNotRecorded)));
     }
+    marksLegend = new QWidget;
+    marksLegend->setObjectName(QStringLiteral("marksLegend"));
+    {
+        auto* marks = new QHBoxLayout(marksLegend);
+        marks->setContentsMargins(10, 0, 0, 0);
+        QPixmap outline(12, 12);
+        outline.fill(palette().color(QPalette::Window));
+        QPainter painter(&outline);
+        painter.setPen(QPen(kInfringementColour, 2));
+        painter.drawRect(outline.rect().adjusted(1, 1, -1, -1));
+        painter.end();
+        auto* outlineIcon = new QLabel;
+        outlineIcon->setPixmap(outline);
+        marks->addWidget(outlineIcon);
+        marks->addWidget(new QLabel(MessageText(msg::ReportInfringements)));
+        marks->addSpacing(10);
+        QPixmap hatched(12, 12);
+        hatched.fill(palette().color(QPalette::Window));
+        painter.begin(&hatched);
+        painter.fillRect(hatched.rect(), QBrush(palette().color(QPalette::Text), Qt::BDiagPattern));
+        painter.end();
+        auto* hatchedIcon = new QLabel;
+        hatchedIcon->setPixmap(hatched);
+        marks->addWidget(hatchedIcon);
+        auto* unknown = new QLabel(MessageText(msg::ChartToAccountFor));
+        unknown->setToolTip(MessageText(msg::ReportUnknownPeriods));
+        marks->addWidget(unknown);
+    }
+    marksLegend->setVisible(false);
+    legend->addWidget(marksLegend);
     legend->addStretch(1);
 
     btnPrevious = new QToolButton;
@@ -445,6 +476,12 @@ void TActivityPanel::ShowMonth(int index)
         scroll->verticalScrollBar()->setValue(chart->RowTop(*row) - TDayChart::kHeaderHeight);
         following_ = false;
     }
+}
+
+void TActivityPanel::SetMarks(std::vector<TChartMark> marks)
+{
+    marksLegend->setVisible(!marks.empty());
+    chart->SetMarks(std::move(marks));
 }
 
 void TActivityPanel::ShowDay(std::uint32_t time)

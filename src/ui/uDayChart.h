@@ -108,6 +108,9 @@ public:
     void ShowMonth(int index);
     // Chooses the day that holds time and brings it into view.
     void ShowDay(std::uint32_t time);
+    // Marks on the chart, and their legend when there are any.
+    void SetMarks(std::vector<TChartMark> marks);
+    QWidget* marksLegend; // hidden without marks
 
 private:
     void FollowScroll();

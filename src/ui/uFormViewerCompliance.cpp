@@ -234,7 +234,7 @@ void TFormViewer::AddComplianceTab()
     for (const TPeriod& p : a.unknownPeriods)
         marks.push_back({TChartMark::TKind::Unknown, p.start, p.end});
     for (TActivityPanel* panel : activityPanels)
-        panel->chart->SetMarks(marks);
+        panel->SetMarks(marks);
 }
 
 void TFormViewer::ShowInfringement(QTreeWidgetItem* item)

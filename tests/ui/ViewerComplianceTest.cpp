@@ -118,6 +118,7 @@ TEST_F(ViewerCompliance, ListsTheInfringementsSortedByMeaningAndOpensTheirDay)
     EXPECT_EQ(std::count_if(panel.chart->Marks().begin(), panel.chart->Marks().end(),
                             [](const TChartMark& m) { return m.kind == TChartMark::TKind::Infringement; }),
               static_cast<long>(a.infringements.size()));
+    EXPECT_FALSE(panel.marksLegend->isHidden());
     emit list.itemActivated(list.topLevelItem(0), 0);
     EXPECT_EQ(viewer.pcTabs->currentWidget(), &panel);
     EXPECT_EQ(panel.chart->SelectedRow(), 0);
@@ -172,6 +173,8 @@ TEST_F(ViewerCompliance, AVuDownloadHasNoComplianceTab)
     EXPECT_EQ(viewer.Compliance(), nullptr);
     EXPECT_EQ(viewer.lvInfringements, nullptr);
     EXPECT_EQ(viewer.findChild<QWidget*>(QStringLiteral("tabCompliance")), nullptr);
+    for (const TActivityPanel* panel : viewer.activityPanels)
+        EXPECT_TRUE(panel->marksLegend->isHidden());
 }
 
 TEST(DayChart, FindsTheRowOfATime)
