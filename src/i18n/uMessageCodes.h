@@ -460,6 +460,19 @@ constexpr int RegisterValid = 2405;
 constexpr int RegisterCalibrationOverdue = 2406; // %1 the date
 constexpr int RegisterCalibrationDueSoon = 2407; // %1 the date, within 30 days
 constexpr int RegisterCalibrationOk = 2408;      // %1 the date
+// Compliance in the window (2700 to 2799).
+constexpr int TabCompliance = 2700;
+constexpr int ComplianceSavePdf = 2701;
+constexpr int CompliancePrint = 2702;
+constexpr int ComplianceSaveTitle = 2703;
+constexpr int ComplianceSaveFailed = 2704;       // %1 the file, %2 why
+constexpr int CompliancePdfFilter = 2705;
+constexpr int InfringementCount = 2706;          // %1 all, %2 very serious, %3 most serious
+constexpr int RegisterColumnInfringements = 2707; // of the last 28 days
+constexpr int ComplianceOpenDay = 2708;          // how a row opens its day in the chart
+constexpr int ComplianceNotMade = 2709;
+constexpr int ComplianceNotPrinted = 2710;       // %1 the printer
+constexpr int ChartToAccountFor = 2711;          // the chart's legend: time without recorded activity
 constexpr int RegisterDownloadFileTime = 2409;   // %1 the date: a card without a recorded download, its archive's time
 // The viewer's smart tachograph data (1800 and up).
 constexpr int Generation = 1800;
@@ -618,6 +631,9 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     ActivityNotRecorded, RegisterColumnValidity, RegisterColumnCalibration, RegisterExpired, RegisterExpiresSoon,
     RegisterValid, RegisterCalibrationOverdue, RegisterCalibrationDueSoon, RegisterCalibrationOk,
     RegisterDownloadFileTime,
+    TabCompliance, ComplianceSavePdf, CompliancePrint, ComplianceSaveTitle, ComplianceSaveFailed,
+    CompliancePdfFilter, InfringementCount, RegisterColumnInfringements, ComplianceOpenDay, ComplianceNotMade,
+    ComplianceNotPrinted, ChartToAccountFor,
 
     Generation, GenerationFirst, GenerationSecond, GenerationSecondV2, AlsoGeneration1, TabBorderCrossings,
     TabLoadUnload, TabGnssDriving, TabVehicleUnits, TabNotes, ColumnPosition, PositionUnknown, ColumnCountryLeft,

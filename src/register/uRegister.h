@@ -51,6 +51,15 @@ struct TDeadline {
     std::optional<TDueState> state;
 };
 
+// Infringements of the driving, rest and working time rules, the very
+// serious and most serious among them.
+struct TInfringementCount {
+    int all = 0;
+    int vsi = 0;
+    int msi = 0;
+    friend bool operator==(const TInfringementCount&, const TInfringementCount&) = default;
+};
+
 struct TRegisterRow {
     TEntityKind kind = TEntityKind::DriverCard;
     // nation: the distinguishing sign ("D"), or the code in hex ("3Fh") when it names no country.
@@ -73,6 +82,8 @@ struct TRegisterRow {
     // The archive of the latest download, absolute (the viewer opens it); without a download that
     // counts, the latest of those set aside.
     std::filesystem::path latest;
+    // A driver's of the last days of its latest archive (uRegisterCompliance.h); none when not counted.
+    std::optional<TInfringementCount> recentInfringements;
 };
 
 enum class TOtherKind : std::uint8_t {

@@ -33,6 +33,7 @@ constexpr TActivity kDrawnActivities[] = {TActivity::Driving, TActivity::Work, T
                                           TActivity::BreakRest};
 
 constexpr Qt::BrushStyle kNotRecordedPattern = Qt::DiagCrossPattern;
+const QColor kInfringementColour(0xB7, 0x1C, 0x1C);
 
 QDateTime Utc(std::uint32_t timeReal) { return QDateTime::fromSecsSinceEpoch(timeReal, Qt::UTC); }
 
@@ -125,6 +126,30 @@ void TDayChart::SetDays(std::vector<TChartDay> days)
     days_ = std::move(days);
     updateGeometry();
     resize(sizeHint());
+    update();
+}
+
+void TDayChart::SetMarks(std::vector<TChartMark> marks)
+{
+    marks_ = std::move(marks);
+    std::sort(marks_.begin(), marks_.end(), [](const TChartMark& a, const TChartMark& b) { return a.start < b.start; });
+    update();
+}
+
+std::optional<int> TDayChart::RowOfTime(std::uint32_t time) const
+{
+    const auto after = std::upper_bound(days_.begin(), days_.end(), time,
+                                        [](std::uint32_t t, const TChartDay& d) { return t < d.date; });
+    if (after != days_.begin() && time - std::prev(after)->date < kSecondsPerDay)
+        return static_cast<int>(std::prev(after) - days_.begin());
+    if (after == days_.end())
+        return std::nullopt;
+    return static_cast<int>(after - days_.begin());
+}
+
+void TDayChart::SelectRow(int row)
+{
+    selectedRow_ = row >= 0 && row < static_cast<int>(days_.size()) ? row : -1;
     update();
 }
 
@@ -250,6 +275,10 @@ void TDayChart::paintEvent(QPaintEvent* e)
             p.drawLine(0, top, width(), top);
         }
         p.setPen(text);
+        if (row == selectedRow_) {
+            p.fillRect(QRect(0, top, dateWidth_ - 2, kRowHeight), palette().highlight());
+            p.setPen(palette().color(QPalette::HighlightedText));
+        }
         p.drawText(QRect(4, top, dateWidth_ - 8, kRowHeight), Qt::AlignVCenter | Qt::AlignLeft,
                    locale.dayName(date.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') +
                        date.toString(Qt::ISODate));
@@ -275,6 +304,7 @@ void TDayChart::paintEvent(QPaintEvent* e)
         p.setPen(grid);
         for (int h = 0; h <= 24; h += 6)
             p.drawLine(bar.left() + h * kHourWidth, bar.top(), bar.left() + h * kHourWidth, bar.bottom());
+        PaintMarks(p, row, bar);
 
         // The totals: a swatch of each colour and its time.
         int x = bar.right() + kTotalsGap;
@@ -284,6 +314,33 @@ void TDayChart::paintEvent(QPaintEvent* e)
             p.drawText(QRect(x + 11, top, 50, kRowHeight), Qt::AlignVCenter | Qt::AlignLeft,
                        DurationText(day.totals.Of(a)));
             x += 62;
+        }
+    }
+}
+
+void TDayChart::PaintMarks(QPainter& p, int row, const QRect& bar) const
+{
+    const std::uint32_t dayBegin = days_[static_cast<std::size_t>(row)].date;
+    const std::uint32_t dayEnd = dayBegin + kSecondsPerDay;
+    const auto x = [&](std::uint32_t t) {
+        return bar.left() + static_cast<int>(static_cast<qint64>(std::clamp(t, dayBegin, dayEnd) - dayBegin) * kBarWidth /
+                                             kSecondsPerDay);
+    };
+    const QColor hatch = palette().color(QPalette::Text);
+    // Marks are few against the days: those of the rows painted are found by a scan.
+    for (const TChartMark& m : marks_) {
+        if (m.start >= dayEnd)
+            break;
+        if (m.end <= dayBegin)
+            continue;
+        const int x0 = x(m.start);
+        const int x1 = std::max(x0 + 1, x(m.end));
+        if (m.kind == TChartMark::TKind::Unknown) {
+            p.fillRect(QRect(x0, bar.top(), x1 - x0, bar.height()), QBrush(hatch, Qt::BDiagPattern));
+        } else {
+            p.setPen(QPen(kInfringementColour, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRect(x0, bar.top() - 1, x1 - x0, bar.height() + 1));
         }
     }
 }
@@ -318,6 +375,36 @@ TActivityPanel::TActivityPanel(std::vector<TChartDay> days, QWidget* parent) : Q
         legend->addWidget(icon);
         legend->addWidget(new QLabel(MessageText(msg::ActivityNotRecorded)));
     }
+    marksLegend = new QWidget;
+    marksLegend->setObjectName(QStringLiteral("marksLegend"));
+    {
+        auto* marks = new QHBoxLayout(marksLegend);
+        marks->setContentsMargins(10, 0, 0, 0);
+        QPixmap outline(12, 12);
+        outline.fill(palette().color(QPalette::Window));
+        QPainter painter(&outline);
+        painter.setPen(QPen(kInfringementColour, 2));
+        painter.drawRect(outline.rect().adjusted(1, 1, -1, -1));
+        painter.end();
+        auto* outlineIcon = new QLabel;
+        outlineIcon->setPixmap(outline);
+        marks->addWidget(outlineIcon);
+        marks->addWidget(new QLabel(MessageText(msg::ReportInfringements)));
+        marks->addSpacing(10);
+        QPixmap hatched(12, 12);
+        hatched.fill(palette().color(QPalette::Window));
+        painter.begin(&hatched);
+        painter.fillRect(hatched.rect(), QBrush(palette().color(QPalette::Text), Qt::BDiagPattern));
+        painter.end();
+        auto* hatchedIcon = new QLabel;
+        hatchedIcon->setPixmap(hatched);
+        marks->addWidget(hatchedIcon);
+        auto* unknown = new QLabel(MessageText(msg::ChartToAccountFor));
+        unknown->setToolTip(MessageText(msg::ReportUnknownPeriods));
+        marks->addWidget(unknown);
+    }
+    marksLegend->setVisible(false);
+    legend->addWidget(marksLegend);
     legend->addStretch(1);
 
     btnPrevious = new QToolButton;
@@ -388,6 +475,28 @@ void TActivityPanel::ShowMonth(int index)
         following_ = true;
         scroll->verticalScrollBar()->setValue(chart->RowTop(*row) - TDayChart::kHeaderHeight);
         following_ = false;
+    }
+}
+
+void TActivityPanel::SetMarks(std::vector<TChartMark> marks)
+{
+    marksLegend->setVisible(!marks.empty());
+    chart->SetMarks(std::move(marks));
+}
+
+void TActivityPanel::ShowDay(std::uint32_t time)
+{
+    const std::optional<int> row = chart->RowOfTime(time);
+    if (!row)
+        return;
+    chart->SelectRow(*row);
+    const QDate d = QDateTime::fromSecsSinceEpoch(chart->Days()[static_cast<std::size_t>(*row)].date, Qt::UTC).date();
+    following_ = true;
+    scroll->ensureVisible(0, chart->RowTop(*row) + TDayChart::kRowHeight / 2, 0, TDayChart::kRowHeight * 2);
+    following_ = false;
+    if (const int at = cbMonth->findData(d.year() * 100 + d.month()); at >= 0) {
+        const QSignalBlocker block(cbMonth);
+        cbMonth->setCurrentIndex(at);
     }
 }
 

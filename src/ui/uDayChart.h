@@ -15,6 +15,7 @@
 #include <vector>
 
 class QComboBox;
+class QPainter;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -25,6 +26,15 @@ struct TChartDay {
     views::TActivityTotals totals;
     // Seconds after 00:00 from which the day is not recorded (drawn as such).
     std::optional<std::uint32_t> notRecordedAfter;
+};
+
+// A period marked over the bars: an infringement outlined, time the driver
+// must account for hatched.
+struct TChartMark {
+    enum class TKind : std::uint8_t { Infringement, Unknown };
+    TKind kind = TKind::Infringement;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
 };
 
 std::vector<TChartDay> ChartDays(const std::vector<views::TCardActivityDay>& days);
@@ -43,6 +53,13 @@ public:
 
     void SetDays(std::vector<TChartDay> days);
     const std::vector<TChartDay>& Days() const { return days_; }
+    void SetMarks(std::vector<TChartMark> marks);
+    const std::vector<TChartMark>& Marks() const { return marks_; }
+    // The row of the day that holds time, else the next day's; none after the last.
+    std::optional<int> RowOfTime(std::uint32_t time) const;
+    // The day shown as chosen (its date highlighted); none for -1.
+    void SelectRow(int row);
+    int SelectedRow() const { return selectedRow_; }
 
     static constexpr int kRowHeight = 22;
     static constexpr int kHeaderHeight = 18;
@@ -68,7 +85,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void PaintMarks(QPainter& p, int row, const QRect& bar) const;
+
     std::vector<TChartDay> days_;
+    std::vector<TChartMark> marks_; // by start
+    int selectedRow_ = -1;
     int dateWidth_ = 110;
 };
 
@@ -85,6 +106,11 @@ public:
 
     // Brings the month's first day to the top.
     void ShowMonth(int index);
+    // Chooses the day that holds time and brings it into view.
+    void ShowDay(std::uint32_t time);
+    // Marks on the chart, and their legend when there are any.
+    void SetMarks(std::vector<TChartMark> marks);
+    QWidget* marksLegend; // hidden without marks
 
 private:
     void FollowScroll();

@@ -6,6 +6,7 @@
 #include "uLocalization.h"
 #include "uMessageCodes.h"
 #include "uPathQt.h"
+#include "uRegisterCompliance.h"
 #include "uRegisterTexts.h"
 #include "uTranslation.h"
 #include "uWindowPlacement.h"
@@ -78,6 +79,13 @@ int TRegisterModel::columnCount(const QModelIndex& parent) const { return parent
 
 QString TRegisterModel::StateText(TDueState due) { return reg::DueText(due); }
 
+QString TRegisterModel::InfringementText(const std::optional<reg::TInfringementCount>& count)
+{
+    if (!count)
+        return {};
+    return MessageText(msg::InfringementCount).arg(count->all).arg(count->vsi).arg(count->msi);
+}
+
 QVariant TRegisterModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
@@ -104,7 +112,7 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::ForegroundRole && r.due != TDueState::Ok)
         return QColor(Qt::black);
-    if (role == Qt::TextAlignmentRole && (index.column() == DaysLeft || index.column() == Archives))
+    if (role == Qt::TextAlignmentRole && (index.column() == DaysLeft || index.column() == Archives || index.column() == Infringements))
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::ToolTipRole)
         return ShownNativePath(r.latest);
@@ -118,6 +126,12 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
         case Calibration: return static_cast<qlonglong>(r.nextCalibration.time);
         case DaysLeft: return downloaded ? r.daysLeft : INT_MIN;
         case Archives: return r.archives;
+        // The most serious first when sorted down: MSI, then VSI, then all.
+        case Infringements:
+            return r.recentInfringements ? static_cast<qlonglong>(r.recentInfringements->msi) * 1'000'000'000'000LL +
+                                               static_cast<qlonglong>(r.recentInfringements->vsi) * 1'000'000LL +
+                                               r.recentInfringements->all
+                                         : -1LL;
         default: return data(index, Qt::DisplayRole);
         }
     }
@@ -139,6 +153,7 @@ QVariant TRegisterModel::data(const QModelIndex& index, int role) const
     case Calibration: return reg::CalibrationText(r.nextCalibration, true);
     case Signature: return reg::VerdictText(r.verdict);
     case Archives: return r.archives;
+    case Infringements: return InfringementText(r.recentInfringements);
     default: break;
     }
     return {};
@@ -154,6 +169,7 @@ QVariant TRegisterModel::headerData(int section, Qt::Orientation orientation, in
         msg::RegisterColumnNation,      msg::RegisterColumnCardExpiry,   msg::RegisterColumnValidity,
         msg::RegisterColumnLastDownload, msg::RegisterColumnNextDue,     msg::RegisterColumnDaysLeft,
         msg::RegisterColumnCalibration, msg::RegisterColumnSignature,    msg::RegisterColumnArchives,
+        msg::RegisterColumnInfringements,
     };
     return section >= 0 && section < ColumnCount ? MessageText(kCaptions[section]) : QVariant();
 }
@@ -378,6 +394,7 @@ void TFormRegister::Refresh()
     worker_ = QThread::create([folders = folders_, options, result, error, cancel = cancel_] {
         try {
             *result = reg::BuildRegister(folders, options);
+            reg::CountRecentInfringements(*result, cancel.get());
         } catch (const std::exception& e) {
             *error = e.what();
         }
@@ -510,7 +527,8 @@ void TFormRegister::ShowRegister()
         }
     // A folder of cards only has no use for the vehicles' columns, and the reverse.
     for (const int c : {TRegisterModel::CardNumber, TRegisterModel::Holder, TRegisterModel::CardExpiry,
-                        TRegisterModel::Validity, TRegisterModel::Registration, TRegisterModel::Vin}) {
+                        TRegisterModel::Validity, TRegisterModel::Registration, TRegisterModel::Vin,
+                        TRegisterModel::Infringements}) {
         bool any = false;
         for (int r = 0; r < model->rowCount() && !any; ++r)
             any = !model->index(r, c).data().toString().isEmpty();

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -37,7 +38,7 @@ class TRegisterModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { State, Kind, CardNumber, Holder, Registration, Vin, Nation, CardExpiry, Validity, LastDownload,
-                  NextDue, DaysLeft, Calibration, Signature, Archives, ColumnCount };
+                  NextDue, DaysLeft, Calibration, Signature, Archives, Infringements, ColumnCount };
     // What sorting compares: numbers and times, not their texts.
     static constexpr int kSortRole = Qt::UserRole + 1;
 
@@ -53,6 +54,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     static QString StateText(reg::TDueState due);
+    // "3 (1 VSI, 0 MSI)"; empty when not counted.
+    static QString InfringementText(const std::optional<reg::TInfringementCount>& count);
 
 private:
     std::vector<reg::TRegisterRow> rows_;

@@ -4,6 +4,7 @@
 #include "uDriverCardImage.h"
 #include "uCertificates.h"
 #include "uCodeNames.h"
+#include "uComplianceReport.h"
 #include "uDayChart.h"
 #include "uFileRead.h"
 #include "uFormSupport.h"
@@ -205,6 +206,7 @@ bool TFormViewer::OpenBytes(std::vector<std::uint8_t> bytes, const QString& path
     download_.reset();
     cardView_.reset();
     vuView_.reset();
+    compliance_.reset();
     bytes_ = std::move(bytes);
     path_ = path;
     image_ = DetectImage(bytes_);
@@ -226,6 +228,7 @@ bool TFormViewer::OpenBytes(std::vector<std::uint8_t> bytes, const QString& path
             problem_ = Caption(msg::ViewerPartlyRead).arg(Utf8(DescribeNote(*stop)));
         cardView_ = ViewCard(*card_);
         verification_ = VerifyCardImage(all.subspan(image_.start), store, image_.start);
+        AnalyseCompliance();
     } else {
         download_ = std::make_unique<TVuDownload>();
         download_->LoadFromStream(stream);
@@ -260,6 +263,11 @@ void TFormViewer::Fill()
     lvSignatures = nullptr;
     tvRecords = nullptr;
     lvNotes = nullptr;
+    lvInfringements = nullptr;
+    lvWeeks = nullptr;
+    lbCompliance = nullptr;
+    btnSavePdf = nullptr;
+    btnPrint = nullptr;
     setWindowTitle(Caption(msg::ViewerTitle).arg(ShownPath(QFileInfo(path_).fileName())));
 
     content_ = new QWidget(this);
@@ -391,6 +399,7 @@ void TFormViewer::AddCardTabs()
     auto* panel = new TActivityPanel(ChartDays(v.activities));
     activityPanels << panel;
     pcTabs->addTab(panel, Caption(msg::TabActivities));
+    AddComplianceTab();
 
     // A smart tachograph card adds the VIN and the positions.
     const bool smart = v.generation != TGeneration::First;

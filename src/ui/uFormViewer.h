@@ -22,6 +22,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -29,6 +30,9 @@ class QVBoxLayout;
 class TDriverCardImage;
 class TActivityPanel;
 class TVuDownload;
+namespace report {
+struct TComplianceReport;
+}
 
 // The cells of one column of a viewer's list that open positions: urls[i]
 // for row i, empty for none.
@@ -63,6 +67,12 @@ public:
     QTreeWidget* lvSignatures = nullptr;
     QTreeWidget* tvRecords = nullptr;      // filled as its items are opened
     QTreeWidget* lvNotes = nullptr;        // what the reader met off the layout; none when nothing
+    // The compliance tab of a card: none for a VU download.
+    QTreeWidget* lvInfringements = nullptr;
+    QTreeWidget* lvWeeks = nullptr;
+    QLabel* lbCompliance = nullptr;
+    QPushButton* btnSavePdf = nullptr;
+    QPushButton* btnPrint = nullptr;
 
     // The text of the generation the window shows, as the identity says it.
     QString GenerationText() const;
@@ -73,8 +83,22 @@ public:
     // the position to copy, when nothing there opens it.
     void OpenPosition(const QUrl& url, const QString& shown);
 
+    // The card's driving and rest rules checked, as the printed report
+    // gives them; null for a VU download.
+    const report::TComplianceReport* Compliance() const { return compliance_.get(); }
+    // The report as a PDF at path, through a temporary file: false, with
+    // error, when it could not be written.
+    bool SaveCompliancePdf(const QString& path, QString& error) const;
+    // Brings the day of the infringement in the list's item into view in the chart.
+    void ShowInfringement(QTreeWidgetItem* item);
+
 private:
     void Fill();
+    // In uFormViewerCompliance.cpp.
+    void AnalyseCompliance();
+    void AddComplianceTab();
+    void ChooseAndSavePdf();
+    void PrintCompliance();
     QWidget* IdentityBox();
     void AddCardTabs();
     void AddVuTabs();
@@ -100,6 +124,7 @@ private:
     std::optional<views::TCardView> cardView_;
     std::optional<views::TVuView> vuView_;
     views::TVerification verification_;
+    std::unique_ptr<report::TComplianceReport> compliance_;
     int language_ = 0;
     QWidget* content_ = nullptr;
     QVBoxLayout* layout_ = nullptr;

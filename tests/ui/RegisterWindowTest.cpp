@@ -174,6 +174,44 @@ TEST_F(RegisterWindow, ReadsOnItsWorkerSortsAndMarksWhatIsDue)
     delete opened;
 }
 
+// A driver's infringements of the last days of the card counted on the
+// worker, the serious ones apart; no count for a VU nor a card without days.
+TEST_F(RegisterWindow, CountsEachDriversRecentInfringements)
+{
+    const auto change = [](int activity, int minute) { return ActivityChange(0, false, false, activity, minute); };
+    const std::uint32_t day = kToday - kToday % kDays - 2 * kDays;
+    // Twelve hours' driving without a break.
+    Write(dir.filePath(QStringLiteral("long.ddd")),
+          MakeCardImage()
+              .AddApplicationIdentification({.activityStructureLength = 18})
+              .AddIdentification({.nation = 0x0D, .cardNumber = "DF000012345678", .surname = "LONG", .firstNames = "A"})
+              .AddCardDownload(day + kDays + 3600)
+              .AddDriverActivity(0, 0, DailyRecord(0, 18, day, {change(kBreakRest, 0), change(kDriving, 360),
+                                                                 change(kBreakRest, 1080)}))
+              .Image());
+    TFormRegister form;
+    Prepare(form);
+    form.Refresh();
+    ASSERT_TRUE(WaitFor([&] { return !form.Loading(); }, std::chrono::seconds(30)));
+    const int row = RowOf(form, QStringLiteral("LONG, A"));
+    ASSERT_GE(row, 0);
+    const auto& counted = form.model->Rows()[static_cast<std::size_t>(form.sorted->mapToSource(form.sorted->index(row, 0)).row())];
+    ASSERT_TRUE(counted.recentInfringements);
+    EXPECT_GT(counted.recentInfringements->all, 0);
+    EXPECT_EQ(form.sorted->index(row, TRegisterModel::Infringements).data().toString(),
+              MessageText(msg::InfringementCount)
+                  .arg(counted.recentInfringements->all)
+                  .arg(counted.recentInfringements->vsi)
+                  .arg(counted.recentInfringements->msi));
+    EXPECT_FALSE(form.tvRegister->isColumnHidden(TRegisterModel::Infringements));
+    for (const char* other : {"FRESH, A", "AB 123 CD"})
+        EXPECT_TRUE(form.sorted->index(RowOf(form, QString::fromLatin1(other)), TRegisterModel::Infringements)
+                        .data()
+                        .toString()
+                        .isEmpty())
+            << other;
+}
+
 // A fleet's register narrowed by a search and the filters, its sort and
 // current row kept through a refresh, a row opened with Enter, its folder
 // shown and the row copied from the context menu's actions.

@@ -126,7 +126,8 @@ TEST_F(SmartViewer, ShowsAVersion2CardFromItsSmartApplication)
     EXPECT_TRUE(identity.contains(generation)) << identity.toStdString();
 
     EXPECT_EQ(TabTexts(*viewer.pcTabs),
-              Texts({msg::TabActivities, msg::TabVehicles, msg::TabPlaces, msg::TabPositions, msg::TabVehicleUnits,
+              Texts({msg::TabActivities, msg::TabCompliance, msg::TabVehicles, msg::TabPlaces, msg::TabPositions,
+                     msg::TabVehicleUnits,
                      msg::TabEventsFaults, msg::TabControls, msg::TabTechnical, msg::TabSignatures, msg::TabRecords}));
     auto* positions = viewer.findChild<QTabWidget*>(QStringLiteral("pcPositions"));
     ASSERT_NE(positions, nullptr);
@@ -212,7 +213,8 @@ TEST_F(SmartViewer, AVersion1CardAloneHasNoVersion2Tabs)
     ASSERT_TRUE(viewer.OpenFile(WriteFile(dir, QStringLiteral("v1.ddd"), MakeSmartCardImage(card))));
     EXPECT_EQ(viewer.GenerationText(), MessageText(msg::GenerationSecond));
     EXPECT_EQ(TabTexts(*viewer.pcTabs),
-              Texts({msg::TabActivities, msg::TabVehicles, msg::TabPlaces, msg::TabPositions, msg::TabVehicleUnits,
+              Texts({msg::TabActivities, msg::TabCompliance, msg::TabVehicles, msg::TabPlaces, msg::TabPositions,
+                     msg::TabVehicleUnits,
                      msg::TabEventsFaults, msg::TabControls, msg::TabTechnical, msg::TabSignatures, msg::TabRecords}));
     EXPECT_EQ(TabTexts(*viewer.findChild<QTabWidget*>(QStringLiteral("pcPositions"))), Texts({msg::TabGnssDriving}));
     EXPECT_TRUE(viewer.lbIdentity->text().contains(QStringLiteral("G2000000000001")));

@@ -113,7 +113,8 @@ TEST_F(Viewer, ShowsACardsIdentityDaysListsAndRecords)
     EXPECT_GT(viewer.lvSignatures->topLevelItemCount(), 0);
 
     EXPECT_EQ(TabTexts(*viewer.pcTabs),
-              (QStringList{MessageText(msg::TabActivities), MessageText(msg::TabVehicles), MessageText(msg::TabPlaces),
+              (QStringList{MessageText(msg::TabActivities), MessageText(msg::TabCompliance),
+                           MessageText(msg::TabVehicles), MessageText(msg::TabPlaces),
                            MessageText(msg::TabEventsFaults), MessageText(msg::TabControls),
                            MessageText(msg::TabTechnical), MessageText(msg::TabSignatures),
                            MessageText(msg::TabRecords)}));
