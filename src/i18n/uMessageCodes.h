@@ -461,6 +461,21 @@ constexpr int RegisterCalibrationOverdue = 2406; // %1 the date
 constexpr int RegisterCalibrationDueSoon = 2407; // %1 the date, within 30 days
 constexpr int RegisterCalibrationOk = 2408;      // %1 the date
 constexpr int RegisterDownloadFileTime = 2409;   // %1 the date: a card without a recorded download, its archive's time
+// The viewer's gaps, times and doubtful files (2600 to 2699).
+constexpr int ChartDayNoData = 2600;               // a day without data between recorded days
+constexpr int ChartMonthNoData = 2601;             // after a month's name in the month list
+constexpr int ChartDrivenWithoutActivities = 2602; // %1 the km driven on a VU day without activity records
+constexpr int ChartTimesUtc = 2603;                // over the date column: the times are UTC
+constexpr int ViewerNoIdentification = 2604;       // %1 why the card has no identification
+constexpr int TabCalibrations = 2605;
+constexpr int LastCalibration = 2606;              // %1 the date-time, %2 the purpose
+constexpr int NextCalibrationDue = 2607;           // %1 the date
+constexpr int NoCalibration = 2608;
+constexpr int ColumnPurpose = 2609;
+constexpr int ColumnWorkshop = 2610;
+// Calibration purposes 1 to 4, then any manufacturer's own (80h and up).
+constexpr int CalibrationPurposeFirst = 2611;      // to 2614
+constexpr int CalibrationPurposeManufacturer = 2615;
 // The viewer's smart tachograph data (1800 and up).
 constexpr int Generation = 1800;
 constexpr int GenerationFirst = 1801;
@@ -608,6 +623,9 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     ActivityNotRecorded, RegisterColumnValidity, RegisterColumnCalibration, RegisterExpired, RegisterExpiresSoon,
     RegisterValid, RegisterCalibrationOverdue, RegisterCalibrationDueSoon, RegisterCalibrationOk,
     RegisterDownloadFileTime,
+    ChartDayNoData, ChartMonthNoData, ChartDrivenWithoutActivities, ChartTimesUtc, ViewerNoIdentification,
+    TabCalibrations, LastCalibration, NextCalibrationDue, NoCalibration, ColumnPurpose, ColumnWorkshop,
+    2611, 2612, 2613, CalibrationPurposeManufacturer,
 
     Generation, GenerationFirst, GenerationSecond, GenerationSecondV2, AlsoGeneration1, TabBorderCrossings,
     TabLoadUnload, TabGnssDriving, TabVehicleUnits, TabNotes, ColumnPosition, PositionUnknown, ColumnCountryLeft,

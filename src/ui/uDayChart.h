@@ -25,10 +25,16 @@ struct TChartDay {
     views::TActivityTotals totals;
     // Seconds after 00:00 from which the day is not recorded (drawn as such).
     std::optional<std::uint32_t> notRecordedAfter;
+    // A day without data between two recorded days: a row that says so.
+    bool missing = false;
+    // A VU day with distance driven but no activity records.
+    std::optional<std::uint32_t> drivenKmWithoutActivities;
 };
 
 std::vector<TChartDay> ChartDays(const std::vector<views::TCardActivityDay>& days);
 std::vector<TChartDay> ChartDays(const std::vector<views::TVuActivityDay>& days, views::TSlot slot);
+// Days sorted by date, with a missing row for every day without data between them.
+std::vector<TChartDay> WithMissingDays(std::vector<TChartDay> days);
 
 QColor ActivityColour(views::TActivity activity);
 // The activity's name in the interface language.
@@ -56,12 +62,17 @@ public:
     static QString SpanText(const views::TActivitySpan& span);
     // What it says of the part of a day that is not recorded; empty for a whole day.
     static QString NotRecordedText(const TChartDay& day);
-    // The day's totals as drawn beside its bar.
+    // The day's totals as drawn beside its bar; unknown time when there is some.
     static QString TotalsText(const views::TActivityTotals& totals);
+    // What a row without activities says instead: no data, or driven without records.
+    static QString NoActivitiesText(const TChartDay& day);
     // The first row of the month (UTC) of date, if any day lies in it.
     std::optional<int> FirstRowOfMonth(int year, int month) const;
 
     QSize sizeHint() const override;
+    // Whether the chart draws its own hour scale (the panel keeps one above it).
+    void SetOwnHours(bool own) { ownHours_ = own; }
+    int DateWidth() const { return dateWidth_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -70,6 +81,7 @@ protected:
 private:
     std::vector<TChartDay> days_;
     int dateWidth_ = 110;
+    bool ownHours_ = true;
 };
 
 class TActivityPanel : public QWidget {
@@ -78,7 +90,8 @@ public:
     explicit TActivityPanel(std::vector<TChartDay> days, QWidget* parent = nullptr);
 
     TDayChart* chart;
-    QComboBox* cbMonth;      // the months that have days
+    QComboBox* cbMonth;      // every month from the oldest day to the newest, those without data marked
+    QWidget* hours;          // the hour scale, kept above the scrolling chart
     QToolButton* btnPrevious;
     QToolButton* btnNext;
     QScrollArea* scroll;

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractScrollArea;
 class QLabel;
 class QTabWidget;
 class QTreeWidget;
@@ -63,6 +64,7 @@ public:
     QTreeWidget* lvSignatures = nullptr;
     QTreeWidget* tvRecords = nullptr;      // filled as its items are opened
     QTreeWidget* lvNotes = nullptr;        // what the reader met off the layout; none when nothing
+    QLabel* lbCalibration = nullptr;       // a VU's last calibration and the next due; none for a card
 
     // The text of the generation the window shows, as the identity says it.
     QString GenerationText() const;
@@ -72,6 +74,10 @@ public:
     // Hands a position's geo: address to the system; an error box, with
     // the position to copy, when nothing there opens it.
     void OpenPosition(const QUrl& url, const QString& shown);
+    // The scrolling page of the tab shown: a list, or the chart of a day panel.
+    QAbstractScrollArea* CurrentScrollArea() const;
+    // A page down (1) or up (-1) in it; 0 back to its top.
+    void ScrollBy(int pages);
 
 private:
     void Fill();
@@ -86,6 +92,7 @@ private:
     void IntoGroup(QTabWidget* group, QTreeWidget* list);
     // Before the items join the list: one change each after would re-sort it.
     void MakeLinks(QTreeWidget* list, const QList<QTreeWidgetItem*>& items, const TListLinks& links);
+    void AddCalibrations(const views::TVuTechnicalView& technical);
     void AddSignatures();
     void AddRecords();
     QTreeWidget* AddList(const char* name, int caption, const QList<int>& columns,
