@@ -476,6 +476,8 @@ constexpr int ColumnWorkshop = 2610;
 // Calibration purposes 1 to 4, then any manufacturer's own (80h and up).
 constexpr int CalibrationPurposeFirst = 2611;      // to 2614
 constexpr int CalibrationPurposeManufacturer = 2615;
+constexpr int ChartLocalTime = 2616;               // the choice to show the computer's local time
+constexpr int ChartTimesLocal = 2617;              // over the date column: the times are local
 // The viewer's smart tachograph data (1800 and up).
 constexpr int Generation = 1800;
 constexpr int GenerationFirst = 1801;
@@ -625,7 +627,7 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     RegisterDownloadFileTime,
     ChartDayNoData, ChartMonthNoData, ChartDrivenWithoutActivities, ChartTimesUtc, ViewerNoIdentification,
     TabCalibrations, LastCalibration, NextCalibrationDue, NoCalibration, ColumnPurpose, ColumnWorkshop,
-    2611, 2612, 2613, CalibrationPurposeManufacturer,
+    2611, 2612, 2613, CalibrationPurposeManufacturer, ChartLocalTime, ChartTimesLocal,
 
     Generation, GenerationFirst, GenerationSecond, GenerationSecondV2, AlsoGeneration1, TabBorderCrossings,
     TabLoadUnload, TabGnssDriving, TabVehicleUnits, TabNotes, ColumnPosition, PositionUnknown, ColumnCountryLeft,

@@ -3,8 +3,10 @@
 #include "uLocalization.h"
 #include "uMessageCodes.h"
 #include "uQtLanguage.h"
+#include "uSettingsStore.h"
 #include "uTranslation.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -17,10 +19,12 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <QTimeZone>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 using views::TActivity;
 
@@ -53,7 +57,7 @@ void PaintHours(QPainter& p, int left, int barWidth, int height)
 // The hour scale over the scrolling chart, following it sideways.
 class THourScale : public QWidget {
 public:
-    THourScale(TDayChart* chart, QWidget* parent) : QWidget(parent), chart_(chart)
+    THourScale(TDayChart* chart, const QCheckBox* local, QWidget* parent) : QWidget(parent), chart_(chart), local_(local)
     {
         setObjectName(QStringLiteral("ChartHours"));
         setFixedHeight(TDayChart::kHeaderHeight);
@@ -67,13 +71,16 @@ protected:
         const int origin = chart_->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
         const QRect bar = chart_->BarRect(0);
         p.drawText(QRect(origin + 4, 0, chart_->DateWidth() - 8, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   MessageText(msg::ChartTimesUtc));
+                   MessageText(local_->isChecked() ? msg::ChartTimesLocal : msg::ChartTimesUtc));
         PaintHours(p, origin + bar.left(), bar.width(), height());
     }
 
 private:
     TDayChart* chart_;
+    const QCheckBox* local_;
 };
+
+const QString kLocalTimeKey = QStringLiteral("ViewerLocalTime");
 
 QString ClockText(std::uint32_t timeReal, std::uint32_t day)
 {
@@ -147,6 +154,54 @@ std::vector<TChartDay> WithMissingDays(std::vector<TChartDay> days)
             out.push_back(std::move(days[next++]));
     }
     return out;
+}
+
+std::vector<TChartDay> InZone(const std::vector<TChartDay>& days, const QTimeZone& zone)
+{
+    const auto offset = [&zone](std::uint32_t t) -> qint64 {
+        return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(t, QTimeZone::utc()));
+    };
+    const auto moved = [](qint64 t) { return static_cast<std::uint32_t>(std::clamp<qint64>(t, 0, UINT32_MAX)); };
+    std::map<std::uint32_t, TChartDay> byDate;
+    const auto dayOf = [&byDate](std::uint32_t t) -> TChartDay& {
+        const std::uint32_t date = t - t % kSecondsPerDay;
+        TChartDay& day = byDate[date];
+        day.date = date;
+        return day;
+    };
+    for (const TChartDay& d : days) {
+        if (d.missing)
+            continue;
+        TChartDay& first = dayOf(moved(qint64(d.date) + offset(d.date)));
+        if (d.drivenKmWithoutActivities)
+            first.drivenKmWithoutActivities = d.drivenKmWithoutActivities;
+        for (const views::TActivitySpan& span : d.spans) {
+            // One offset per span keeps its length across a change of summer time.
+            const qint64 shift = offset(span.start);
+            std::uint32_t start = moved(qint64(span.start) + shift);
+            const std::uint32_t end = moved(qint64(span.end) + shift);
+            while (start < end) {
+                TChartDay& day = dayOf(start);
+                views::TActivitySpan part = span;
+                part.start = start;
+                part.end = static_cast<std::uint32_t>(std::min<qint64>(end, qint64(day.date) + kSecondsPerDay));
+                day.spans.push_back(part);
+                day.totals.Add(part);
+                start = part.end;
+            }
+        }
+        if (d.notRecordedAfter) {
+            const std::uint32_t until = views::RecordedUntil(d.date, d.notRecordedAfter);
+            const std::uint32_t from = moved(qint64(until) + offset(until));
+            TChartDay& day = dayOf(from);
+            day.notRecordedAfter = from - day.date;
+        }
+    }
+    std::vector<TChartDay> out;
+    out.reserve(byDate.size());
+    for (auto& [date, day] : byDate)
+        out.push_back(std::move(day));
+    return WithMissingDays(std::move(out));
 }
 
 QColor ActivityColour(TActivity activity)
@@ -391,7 +446,11 @@ TActivityPanel::TActivityPanel(std::vector<TChartDay> days, QWidget* parent) : Q
 {
     setObjectName(QStringLiteral("ActivityPanel"));
     chart = new TDayChart;
-    chart->SetDays(std::move(days));
+    utcDays_ = std::move(days);
+    cbLocalTime = new QCheckBox(MessageText(msg::ChartLocalTime));
+    cbLocalTime->setObjectName(QStringLiteral("cbLocalTime"));
+    cbLocalTime->setChecked(VexaSettings()->value(kLocalTimeKey, false).toBool());
+    chart->SetDays(cbLocalTime->isChecked() ? InZone(utcDays_, QTimeZone::systemTimeZone()) : utcDays_);
 
     // The legend: every colour named.
     auto* legend = new QHBoxLayout;
@@ -431,24 +490,12 @@ TActivityPanel::TActivityPanel(std::vector<TChartDay> days, QWidget* parent) : Q
     btnNext->setObjectName(QStringLiteral("btnNext"));
     btnNext->setArrowType(Qt::RightArrow);
     btnNext->setToolTip(MessageText(msg::NextMonth));
-    // Month names in the interface language, whatever the system's.
-    const QLocale locale = LanguageLocale(CurrentLanguage());
-    std::vector<views::TCalendarDay> calendar;
-    calendar.reserve(chart->Days().size());
-    for (std::size_t i = 0; i < chart->Days().size(); ++i) {
-        const TChartDay& day = chart->Days()[i];
-        calendar.push_back({day.date, day.missing ? std::nullopt : std::optional<std::size_t>(i)});
-    }
-    // Months without data stay in the list, marked: a gap is something to see.
-    for (const views::TCalendarMonth& m : views::CalendarMonths(calendar)) {
-        QString name = locale.standaloneMonthName(m.month) + QLatin1Char(' ') + QString::number(m.year);
-        if (m.recordedDays == 0)
-            name += QStringLiteral(" — ") + MessageText(msg::ChartMonthNoData);
-        cbMonth->addItem(name, m.year * 100 + m.month);
-    }
     legend->addWidget(btnPrevious);
     legend->addWidget(cbMonth);
     legend->addWidget(btnNext);
+    legend->addSpacing(10);
+    legend->addWidget(cbLocalTime);
+    FillMonths();
 
     scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("scrollChart"));
@@ -457,7 +504,7 @@ TActivityPanel::TActivityPanel(std::vector<TChartDay> days, QWidget* parent) : Q
     scroll->setWidgetResizable(true);
     scroll->setBackgroundRole(QPalette::Base);
     chart->SetOwnHours(false);
-    hours = new THourScale(chart, this);
+    hours = new THourScale(chart, cbLocalTime, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(legend);
@@ -483,8 +530,45 @@ TActivityPanel::TActivityPanel(std::vector<TChartDay> days, QWidget* parent) : Q
             this, [this] { scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum()); },
             Qt::QueuedConnection);
     }
+    connect(cbLocalTime, &QCheckBox::toggled, this, [this](bool local) {
+        VexaSettings()->setValue(kLocalTimeKey, local);
+        ShowLocalTime(local, QTimeZone::systemTimeZone());
+    });
+}
+
+void TActivityPanel::FillMonths()
+{
+    const QSignalBlocker block(cbMonth);
+    cbMonth->clear();
+    // Month names in the interface language, whatever the system's.
+    const QLocale locale = LanguageLocale(CurrentLanguage());
+    std::vector<views::TCalendarDay> calendar;
+    calendar.reserve(chart->Days().size());
+    for (std::size_t i = 0; i < chart->Days().size(); ++i) {
+        const TChartDay& day = chart->Days()[i];
+        calendar.push_back({day.date, day.missing ? std::nullopt : std::optional<std::size_t>(i)});
+    }
+    // Months without data stay in the list, marked: a gap is something to see.
+    for (const views::TCalendarMonth& m : views::CalendarMonths(calendar)) {
+        QString name = locale.standaloneMonthName(m.month) + QLatin1Char(' ') + QString::number(m.year);
+        if (m.recordedDays == 0)
+            name += QStringLiteral(" — ") + MessageText(msg::ChartMonthNoData);
+        cbMonth->addItem(name, m.year * 100 + m.month);
+    }
     btnPrevious->setEnabled(cbMonth->count() > 1);
     btnNext->setEnabled(cbMonth->count() > 1);
+}
+
+void TActivityPanel::ShowLocalTime(bool local, const QTimeZone& zone)
+{
+    {
+        const QSignalBlocker block(cbLocalTime);
+        cbLocalTime->setChecked(local);
+    }
+    chart->SetDays(local ? InZone(utcDays_, zone) : utcDays_);
+    FillMonths();
+    FollowScroll();
+    hours->update();
 }
 
 void TActivityPanel::ShowMonth(int index)

@@ -14,7 +14,9 @@
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
+class QTimeZone;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -35,6 +37,11 @@ std::vector<TChartDay> ChartDays(const std::vector<views::TCardActivityDay>& day
 std::vector<TChartDay> ChartDays(const std::vector<views::TVuActivityDay>& days, views::TSlot slot);
 // Days sorted by date, with a missing row for every day without data between them.
 std::vector<TChartDay> WithMissingDays(std::vector<TChartDay> days);
+// The days as a clock in zone reads them: every span moved by the zone's
+// offset at its start and cut at the zone's midnights, the totals counted
+// again. Its times are the zone's wall-clock times written as if UTC, so
+// that the chart draws them as it draws UTC.
+std::vector<TChartDay> InZone(const std::vector<TChartDay>& days, const QTimeZone& zone);
 
 QColor ActivityColour(views::TActivity activity);
 // The activity's name in the interface language.
@@ -92,14 +99,19 @@ public:
     TDayChart* chart;
     QComboBox* cbMonth;      // every month from the oldest day to the newest, those without data marked
     QWidget* hours;          // the hour scale, kept above the scrolling chart
+    QCheckBox* cbLocalTime;  // the computer's local time instead of UTC; saved with the settings
     QToolButton* btnPrevious;
     QToolButton* btnNext;
     QScrollArea* scroll;
 
     // Brings the month's first day to the top.
     void ShowMonth(int index);
+    // The chart in zone's local time, or in UTC.
+    void ShowLocalTime(bool local, const QTimeZone& zone);
 
 private:
+    void FillMonths();
+    std::vector<TChartDay> utcDays_;
     void FollowScroll();
     bool following_ = false;
 };

@@ -11,6 +11,7 @@
 #include "uDayChart.h"
 #include "uFormViewer.h"
 #include "uMessageCodes.h"
+#include "uSettingsStore.h"
 #include "uTranslation.h"
 #include "uViewerText.h"
 
@@ -23,6 +24,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
+#include <QCheckBox>
 #include <QTreeWidget>
 
 using namespace pellkit::test;
@@ -218,4 +221,53 @@ TEST_F(ViewerGaps, KeysScrollAndClose)
         EXPECT_TRUE(alive.isNull()) << keys.toString().toStdString();
         delete alive.data();
     }
+}
+
+TEST_F(ViewerGaps, LocalTimeMovesSpansAcrossMidnightAndIsSaved)
+{
+    using views::TActivity;
+    const auto span = [](std::uint32_t start, std::uint32_t end, TActivity activity) {
+        views::TActivitySpan s;
+        s.start = start;
+        s.end = end;
+        s.activity = activity;
+        return s;
+    };
+    // Rest to 22:00 UTC, then driving to midnight; the next day read out at 02:00 UTC.
+    TChartDay first;
+    first.date = kDec30;
+    first.spans = {span(kDec30, kDec30 + 22 * 3600, TActivity::BreakRest),
+                   span(kDec30 + 22 * 3600, kDec30 + 86400, TActivity::Driving)};
+    TChartDay second;
+    second.date = kDec30 + 86400;
+    second.spans = {span(kDec30 + 86400, kDec30 + 86400 + 7200, TActivity::Driving)};
+    second.notRecordedAfter = 7200;
+    for (TChartDay* d : {&first, &second})
+        for (const auto& s : d->spans)
+            d->totals.Add(s);
+
+    const std::vector<TChartDay> local = InZone({first, second}, QTimeZone(3600));
+    ASSERT_EQ(local.size(), 2u);
+    EXPECT_EQ(local[0].date, kDec30);
+    EXPECT_EQ((std::array{local[0].totals.breakRest, local[0].totals.driving}), (std::array{22 * 60, 60}));
+    EXPECT_EQ(local[0].spans.front().start, kDec30 + 3600);
+    // The hour driven before UTC's midnight is the next local day's first.
+    EXPECT_EQ(local[1].totals.driving, 60 + 120);
+    EXPECT_EQ(local[1].notRecordedAfter, 3u * 3600);
+    EXPECT_EQ(TDayChart::NotRecordedText(local[1]), MessageText(msg::ActivityNotRecorded) + QStringLiteral(": 03:00–24:00"));
+
+    // The choice is kept for the next viewer.
+    {
+        TFormViewer viewer;
+        ASSERT_TRUE(viewer.OpenFile(WriteFile(dir, QStringLiteral("gap.ddd"), CardWithAGap())));
+        EXPECT_FALSE(viewer.activityPanels.front()->cbLocalTime->isChecked());
+        viewer.activityPanels.front()->cbLocalTime->setChecked(true);
+    }
+    EXPECT_TRUE(VexaSettings()->value(QStringLiteral("ViewerLocalTime")).toBool());
+    TFormViewer viewer;
+    ASSERT_TRUE(viewer.OpenFile(WriteFile(dir, QStringLiteral("gap.ddd"), CardWithAGap())));
+    TActivityPanel& panel = *viewer.activityPanels.front();
+    EXPECT_TRUE(panel.cbLocalTime->isChecked());
+    panel.ShowLocalTime(false, QTimeZone::utc());
+    EXPECT_EQ(panel.chart->Days().size(), 35u);
 }
