@@ -474,6 +474,23 @@ constexpr int ComplianceNotMade = 2709;
 constexpr int ComplianceNotPrinted = 2710;       // %1 the printer
 constexpr int ChartToAccountFor = 2711;          // the chart's legend: time without recorded activity
 constexpr int RegisterDownloadFileTime = 2409;   // %1 the date: a card without a recorded download, its archive's time
+// The viewer's gaps, times and doubtful files (2600 to 2699).
+constexpr int ChartDayNoData = 2600;               // a day without data between recorded days
+constexpr int ChartMonthNoData = 2601;             // after a month's name in the month list
+constexpr int ChartDrivenWithoutActivities = 2602; // %1 the km driven on a VU day without activity records
+constexpr int ChartTimesUtc = 2603;                // over the date column: the times are UTC
+constexpr int ViewerNoIdentification = 2604;       // %1 why the card has no identification
+constexpr int TabCalibrations = 2605;
+constexpr int LastCalibration = 2606;              // %1 the date-time, %2 the purpose
+constexpr int NextCalibrationDue = 2607;           // %1 the date
+constexpr int NoCalibration = 2608;
+constexpr int ColumnPurpose = 2609;
+constexpr int ColumnWorkshop = 2610;
+// Calibration purposes 1 to 4, then any manufacturer's own (80h and up).
+constexpr int CalibrationPurposeFirst = 2611;      // to 2614
+constexpr int CalibrationPurposeManufacturer = 2615;
+constexpr int ChartLocalTime = 2616;               // the choice to show the computer's local time
+constexpr int ChartTimesLocal = 2617;              // over the date column: the times are local
 // The viewer's smart tachograph data (1800 and up).
 constexpr int Generation = 1800;
 constexpr int GenerationFirst = 1801;
@@ -634,6 +651,9 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     TabCompliance, ComplianceSavePdf, CompliancePrint, ComplianceSaveTitle, ComplianceSaveFailed,
     CompliancePdfFilter, InfringementCount, RegisterColumnInfringements, ComplianceOpenDay, ComplianceNotMade,
     ComplianceNotPrinted, ChartToAccountFor,
+    ChartDayNoData, ChartMonthNoData, ChartDrivenWithoutActivities, ChartTimesUtc, ViewerNoIdentification,
+    TabCalibrations, LastCalibration, NextCalibrationDue, NoCalibration, ColumnPurpose, ColumnWorkshop,
+    2611, 2612, 2613, CalibrationPurposeManufacturer, ChartLocalTime, ChartTimesLocal,
 
     Generation, GenerationFirst, GenerationSecond, GenerationSecondV2, AlsoGeneration1, TabBorderCrossings,
     TabLoadUnload, TabGnssDriving, TabVehicleUnits, TabNotes, ColumnPosition, PositionUnknown, ColumnCountryLeft,

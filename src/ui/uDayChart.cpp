@@ -1,8 +1,12 @@
 #include "uDayChart.h"
 
+#include "uLocalization.h"
 #include "uMessageCodes.h"
+#include "uQtLanguage.h"
+#include "uSettingsStore.h"
 #include "uTranslation.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -15,27 +19,69 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <QTimeZone>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 using views::TActivity;
 
 namespace {
 
 constexpr int kSecondsPerDay = 86400;
-constexpr int kHourWidth = 20;
-constexpr int kBarWidth = 24 * kHourWidth;
+// The narrowest bar; a wider window gives the bars its width.
+constexpr int kBarWidth = 24 * 20;
 constexpr int kTotalsGap = 10;
-constexpr int kTotalsWidth = 4 * 62;
+constexpr int kTotalWidth = 62;
 constexpr TActivity kDrawnActivities[] = {TActivity::Driving, TActivity::Work, TActivity::Availability,
                                           TActivity::BreakRest};
+// Unknown time is no activity drawn in colour, but it is time of the day all the same.
+constexpr TActivity kTotalledActivities[] = {TActivity::Driving, TActivity::Work, TActivity::Availability,
+                                             TActivity::BreakRest, TActivity::Unknown};
+constexpr int kTotalsWidth = static_cast<int>(std::size(kTotalledActivities)) * kTotalWidth;
 
 constexpr Qt::BrushStyle kNotRecordedPattern = Qt::DiagCrossPattern;
 const QColor kInfringementColour(0xB7, 0x1C, 0x1C);
 
 QDateTime Utc(std::uint32_t timeReal) { return QDateTime::fromSecsSinceEpoch(timeReal, Qt::UTC); }
+
+void PaintHours(QPainter& p, int left, int barWidth, int height)
+{
+    for (int h = 0; h <= 24; h += 2) {
+        const int x = left + h * barWidth / 24;
+        p.drawText(QRect(x - 15, 0, 30, height), Qt::AlignCenter, QString::number(h));
+    }
+}
+
+// The hour scale over the scrolling chart, following it sideways.
+class THourScale : public QWidget {
+public:
+    THourScale(TDayChart* chart, const QCheckBox* local, QWidget* parent) : QWidget(parent), chart_(chart), local_(local)
+    {
+        setObjectName(QStringLiteral("ChartHours"));
+        setFixedHeight(TDayChart::kHeaderHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::Text));
+        const int origin = chart_->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
+        const QRect bar = chart_->BarRect(0);
+        p.drawText(QRect(origin + 4, 0, chart_->DateWidth() - 8, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   MessageText(local_->isChecked() ? msg::ChartTimesLocal : msg::ChartTimesUtc));
+        PaintHours(p, origin + bar.left(), bar.width(), height());
+    }
+
+private:
+    TDayChart* chart_;
+    const QCheckBox* local_;
+};
+
+const QString kLocalTimeKey = QStringLiteral("ViewerLocalTime");
 
 QString ClockText(std::uint32_t timeReal, std::uint32_t day)
 {
@@ -66,8 +112,8 @@ std::vector<TChartDay> ChartDays(const std::vector<views::TCardActivityDay>& day
     std::vector<TChartDay> out;
     out.reserve(days.size());
     for (const auto& d : days)
-        out.push_back({d.date, d.spans, d.totals, d.notRecordedAfter});
-    return out;
+        out.push_back({d.date, d.spans, d.totals, d.notRecordedAfter, false, std::nullopt});
+    return WithMissingDays(std::move(out));
 }
 
 std::vector<TChartDay> ChartDays(const std::vector<views::TVuActivityDay>& days, views::TSlot slot)
@@ -75,11 +121,88 @@ std::vector<TChartDay> ChartDays(const std::vector<views::TVuActivityDay>& days,
     std::vector<TChartDay> out;
     out.reserve(days.size());
     const auto at = static_cast<std::size_t>(slot);
-    for (const auto& d : days)
-        out.push_back({d.date, d.perSlot[at].spans, d.perSlot[at].totals, d.notRecordedAfter});
+    for (const auto& d : days) {
+        std::optional<std::uint32_t> driven;
+        if (views::DrivenWithoutActivities(d))
+            driven = d.distanceKm;
+        out.push_back({d.date, d.perSlot[at].spans, d.perSlot[at].totals, d.notRecordedAfter, false, driven});
+    }
+    return WithMissingDays(std::move(out));
+}
+
+std::vector<TChartDay> WithMissingDays(std::vector<TChartDay> days)
+{
     // Downloads list their days in download order: the chart runs by date.
-    std::stable_sort(out.begin(), out.end(), [](const TChartDay& a, const TChartDay& b) { return a.date < b.date; });
+    std::stable_sort(days.begin(), days.end(), [](const TChartDay& a, const TChartDay& b) { return a.date < b.date; });
+    std::vector<std::uint32_t> dates;
+    dates.reserve(days.size());
+    for (const TChartDay& d : days)
+        dates.push_back(d.date - d.date % kSecondsPerDay);
+    const std::vector<views::TCalendarDay> calendar = views::CalendarOfDates(dates);
+    std::vector<TChartDay> out;
+    out.reserve(calendar.size() + days.size());
+    std::size_t next = 0;
+    for (const views::TCalendarDay& c : calendar) {
+        if (!c.recorded) {
+            TChartDay gap;
+            gap.date = c.date;
+            gap.missing = true;
+            out.push_back(std::move(gap));
+            continue;
+        }
+        // A day held twice keeps both rows, as read.
+        while (next < days.size() && dates[next] == c.date)
+            out.push_back(std::move(days[next++]));
+    }
     return out;
+}
+
+std::vector<TChartDay> InZone(const std::vector<TChartDay>& days, const QTimeZone& zone)
+{
+    const auto offset = [&zone](std::uint32_t t) -> qint64 {
+        return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(t, QTimeZone::utc()));
+    };
+    const auto moved = [](qint64 t) { return static_cast<std::uint32_t>(std::clamp<qint64>(t, 0, UINT32_MAX)); };
+    std::map<std::uint32_t, TChartDay> byDate;
+    const auto dayOf = [&byDate](std::uint32_t t) -> TChartDay& {
+        const std::uint32_t date = t - t % kSecondsPerDay;
+        TChartDay& day = byDate[date];
+        day.date = date;
+        return day;
+    };
+    for (const TChartDay& d : days) {
+        if (d.missing)
+            continue;
+        TChartDay& first = dayOf(moved(qint64(d.date) + offset(d.date)));
+        if (d.drivenKmWithoutActivities)
+            first.drivenKmWithoutActivities = d.drivenKmWithoutActivities;
+        for (const views::TActivitySpan& span : d.spans) {
+            // One offset per span keeps its length across a change of summer time.
+            const qint64 shift = offset(span.start);
+            std::uint32_t start = moved(qint64(span.start) + shift);
+            const std::uint32_t end = moved(qint64(span.end) + shift);
+            while (start < end) {
+                TChartDay& day = dayOf(start);
+                views::TActivitySpan part = span;
+                part.start = start;
+                part.end = static_cast<std::uint32_t>(std::min<qint64>(end, qint64(day.date) + kSecondsPerDay));
+                day.spans.push_back(part);
+                day.totals.Add(part);
+                start = part.end;
+            }
+        }
+        if (d.notRecordedAfter) {
+            const std::uint32_t until = views::RecordedUntil(d.date, d.notRecordedAfter);
+            const std::uint32_t from = moved(qint64(until) + offset(until));
+            TChartDay& day = dayOf(from);
+            day.notRecordedAfter = from - day.date;
+        }
+    }
+    std::vector<TChartDay> out;
+    out.reserve(byDate.size());
+    for (auto& [date, day] : byDate)
+        out.push_back(std::move(day));
+    return WithMissingDays(std::move(out));
 }
 
 QColor ActivityColour(TActivity activity)
@@ -119,11 +242,13 @@ TDayChart::TDayChart(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     dateWidth_ = fontMetrics().horizontalAdvance(QStringLiteral("Www 0000-00-00")) + 12;
+    setMinimumWidth(sizeHint().width());
 }
 
 void TDayChart::SetDays(std::vector<TChartDay> days)
 {
     days_ = std::move(days);
+    setMinimumSize(sizeHint());
     updateGeometry();
     resize(sizeHint());
     update();
@@ -158,7 +283,12 @@ QSize TDayChart::sizeHint() const
     return {dateWidth_ + kBarWidth + kTotalsGap + kTotalsWidth + 8, RowTop(static_cast<int>(days_.size())) + 4};
 }
 
-QRect TDayChart::BarRect(int row) const { return {dateWidth_, RowTop(row) + 2, kBarWidth, kRowHeight - 4}; }
+QRect TDayChart::BarRect(int row) const
+{
+    // Whole minutes per pixel or not, the bar takes what the window gives.
+    const int barWidth = std::max(kBarWidth, width() - dateWidth_ - kTotalsGap - kTotalsWidth - 8);
+    return {dateWidth_, RowTop(row) + 2, barWidth, kRowHeight - 4};
+}
 
 const views::TActivitySpan* TDayChart::SpanAt(QPoint point) const
 {
@@ -171,7 +301,8 @@ const views::TActivitySpan* TDayChart::SpanAt(QPoint point) const
     if (point.x() < bar.left() || point.x() > bar.right() + 1)
         return nullptr;
     const TChartDay& day = days_[static_cast<std::size_t>(row)];
-    const std::uint32_t at = day.date + static_cast<std::uint32_t>((point.x() - bar.left()) * kSecondsPerDay / kBarWidth);
+    const std::uint32_t at =
+        day.date + static_cast<std::uint32_t>(static_cast<qint64>(point.x() - bar.left()) * kSecondsPerDay / bar.width());
     // A span shorter than a pixel is found where it is drawn: the nearest one.
     const views::TActivitySpan* best = nullptr;
     std::uint32_t bestDistance = UINT32_MAX;
@@ -182,7 +313,7 @@ const views::TActivitySpan* TDayChart::SpanAt(QPoint point) const
             bestDistance = distance;
         }
     }
-    const std::uint32_t pixel = kSecondsPerDay / kBarWidth;
+    const std::uint32_t pixel = static_cast<std::uint32_t>(kSecondsPerDay / bar.width());
     return bestDistance <= pixel ? best : nullptr;
 }
 
@@ -207,7 +338,18 @@ QString TDayChart::TotalsText(const views::TActivityTotals& totals)
     QStringList parts;
     for (const TActivity a : kDrawnActivities)
         parts << ActivityText(a) + QLatin1Char(' ') + DurationText(totals.Of(a));
+    if (totals.unknown > 0)
+        parts << ActivityText(TActivity::Unknown) + QLatin1Char(' ') + DurationText(totals.unknown);
     return parts.join(QStringLiteral(", "));
+}
+
+QString TDayChart::NoActivitiesText(const TChartDay& day)
+{
+    if (day.missing)
+        return MessageText(msg::ChartDayNoData);
+    if (day.drivenKmWithoutActivities && day.spans.empty())
+        return MessageText(msg::ChartDrivenWithoutActivities).arg(*day.drivenKmWithoutActivities);
+    return {};
 }
 
 std::optional<int> TDayChart::FirstRowOfMonth(int year, int month) const
@@ -228,6 +370,9 @@ bool TDayChart::event(QEvent* e)
             QToolTip::showText(help->globalPos(), SpanText(*span), this);
         else if (const int row = (help->pos().y() - kHeaderHeight) / kRowHeight;
                  help->pos().y() >= kHeaderHeight && row < static_cast<int>(days_.size()) &&
+                 !NoActivitiesText(days_[static_cast<std::size_t>(row)]).isEmpty())
+            QToolTip::showText(help->globalPos(), NoActivitiesText(days_[static_cast<std::size_t>(row)]), this);
+        else if (help->pos().y() >= kHeaderHeight && row < static_cast<int>(days_.size()) &&
                  help->pos().x() > BarRect(row).right())
             QToolTip::showText(help->globalPos(), TotalsText(days_[static_cast<std::size_t>(row)].totals), this);
         else if (help->pos().y() >= kHeaderHeight && row < static_cast<int>(days_.size()) &&
@@ -250,16 +395,14 @@ void TDayChart::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
     p.fillRect(e->rect(), palette().base());
-    const QLocale locale;
+    const QLocale locale = LanguageLocale(CurrentLanguage());
     const QColor grid = palette().color(QPalette::Mid);
     const QColor text = palette().color(QPalette::Text);
 
-    // The hours over the bars.
+    // The hours over the bars, unless the panel keeps them in view.
     p.setPen(text);
-    for (int h = 0; h <= 24; h += 2) {
-        const int x = dateWidth_ + h * kHourWidth;
-        p.drawText(QRect(x - 15, 0, 30, kHeaderHeight), Qt::AlignCenter, QString::number(h));
-    }
+    if (ownHours_)
+        PaintHours(p, dateWidth_, BarRect(0).width(), kHeaderHeight);
 
     const int first = std::max(0, (e->rect().top() - kHeaderHeight) / kRowHeight);
     const int last = std::min(static_cast<int>(days_.size()) - 1, (e->rect().bottom() - kHeaderHeight) / kRowHeight);
@@ -284,17 +427,26 @@ void TDayChart::paintEvent(QPaintEvent* e)
                        date.toString(Qt::ISODate));
 
         const QRect bar = BarRect(row);
+        const int barWidth = bar.width();
         p.fillRect(bar, palette().window());
+        if (const QString none = NoActivitiesText(day); !none.isEmpty()) {
+            if (day.missing)
+                p.fillRect(bar, QBrush(grid, Qt::Dense6Pattern));
+            p.setPen(text);
+            p.drawText(bar.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, none);
+            if (day.missing)
+                continue;
+        }
         // Nothing is known after the data was read out: hatched, never a colour.
         if (day.notRecordedAfter) {
-            const int x = static_cast<int>(std::min<qint64>(*day.notRecordedAfter, kSecondsPerDay) * kBarWidth / kSecondsPerDay);
+            const int x = static_cast<int>(std::min<qint64>(*day.notRecordedAfter, kSecondsPerDay) * barWidth / kSecondsPerDay);
             p.fillRect(QRect(bar.left() + x, bar.top(), bar.width() - x, bar.height()), QBrush(grid, kNotRecordedPattern));
         }
         for (const auto& span : day.spans) {
-            const auto x0 = static_cast<int>(static_cast<qint64>(span.start - day.date) * kBarWidth / kSecondsPerDay);
+            const auto x0 = static_cast<int>(static_cast<qint64>(span.start - day.date) * barWidth / kSecondsPerDay);
             const auto x1 = static_cast<int>(static_cast<qint64>(std::min<std::uint32_t>(span.end, day.date + kSecondsPerDay) -
                                                                  day.date) *
-                                             kBarWidth / kSecondsPerDay);
+                                             barWidth / kSecondsPerDay);
             const int inset = BarInset(span.activity);
             const QRect r(bar.left() + x0, bar.top() + inset - 2, std::max(1, x1 - x0), bar.height() - 2 * (inset - 2));
             p.fillRect(r, ActivityColour(span.activity));
@@ -303,17 +455,17 @@ void TDayChart::paintEvent(QPaintEvent* e)
         }
         p.setPen(grid);
         for (int h = 0; h <= 24; h += 6)
-            p.drawLine(bar.left() + h * kHourWidth, bar.top(), bar.left() + h * kHourWidth, bar.bottom());
+            p.drawLine(bar.left() + h * barWidth / 24, bar.top(), bar.left() + h * barWidth / 24, bar.bottom());
         PaintMarks(p, row, bar);
 
         // The totals: a swatch of each colour and its time.
         int x = bar.right() + kTotalsGap;
-        for (const TActivity a : kDrawnActivities) {
+        for (const TActivity a : kTotalledActivities) {
             p.fillRect(QRect(x, top + 7, 8, 8), ActivityColour(a));
             p.setPen(text);
-            p.drawText(QRect(x + 11, top, 50, kRowHeight), Qt::AlignVCenter | Qt::AlignLeft,
+            p.drawText(QRect(x + 11, top, kTotalWidth - 12, kRowHeight), Qt::AlignVCenter | Qt::AlignLeft,
                        DurationText(day.totals.Of(a)));
-            x += 62;
+            x += kTotalWidth;
         }
     }
 }
@@ -323,7 +475,7 @@ void TDayChart::PaintMarks(QPainter& p, int row, const QRect& bar) const
     const std::uint32_t dayBegin = days_[static_cast<std::size_t>(row)].date;
     const std::uint32_t dayEnd = dayBegin + kSecondsPerDay;
     const auto x = [&](std::uint32_t t) {
-        return bar.left() + static_cast<int>(static_cast<qint64>(std::clamp(t, dayBegin, dayEnd) - dayBegin) * kBarWidth /
+        return bar.left() + static_cast<int>(static_cast<qint64>(std::clamp(t, dayBegin, dayEnd) - dayBegin) * bar.width() /
                                              kSecondsPerDay);
     };
     const QColor hatch = palette().color(QPalette::Text);
@@ -351,13 +503,21 @@ TActivityPanel::TActivityPanel(std::vector<TChartDay> days, QWidget* parent) : Q
 {
     setObjectName(QStringLiteral("ActivityPanel"));
     chart = new TDayChart;
-    chart->SetDays(std::move(days));
+    utcDays_ = std::move(days);
+    cbLocalTime = new QCheckBox(MessageText(msg::ChartLocalTime));
+    cbLocalTime->setObjectName(QStringLiteral("cbLocalTime"));
+    cbLocalTime->setChecked(VexaSettings()->value(kLocalTimeKey, false).toBool());
+    chart->SetDays(cbLocalTime->isChecked() ? InZone(utcDays_, QTimeZone::systemTimeZone()) : utcDays_);
 
     // The legend: every colour named.
     auto* legend = new QHBoxLayout;
-    for (const TActivity a : kDrawnActivities) {
+    for (const TActivity a : kTotalledActivities) {
         QPixmap swatch(12, 12);
         swatch.fill(ActivityColour(a));
+        if (a == TActivity::Unknown) {
+            QPainter painter(&swatch);
+            painter.fillRect(swatch.rect(), QBrush(palette().color(QPalette::Mid), Qt::BDiagPattern));
+        }
         auto* icon = new QLabel;
         icon->setPixmap(swatch);
         legend->addWidget(icon);
@@ -417,24 +577,21 @@ TActivityPanel::TActivityPanel(std::vector<TChartDay> days, QWidget* parent) : Q
     btnNext->setObjectName(QStringLiteral("btnNext"));
     btnNext->setArrowType(Qt::RightArrow);
     btnNext->setToolTip(MessageText(msg::NextMonth));
-    const QLocale locale;
-    int lastKey = -1;
-    for (const TChartDay& day : chart->Days()) {
-        const QDate d = QDateTime::fromSecsSinceEpoch(day.date, Qt::UTC).date();
-        const int key = d.year() * 100 + d.month();
-        if (key != lastKey)
-            cbMonth->addItem(locale.standaloneMonthName(d.month()) + QLatin1Char(' ') + QString::number(d.year()), key);
-        lastKey = key;
-    }
     legend->addWidget(btnPrevious);
     legend->addWidget(cbMonth);
     legend->addWidget(btnNext);
+    legend->addSpacing(10);
+    legend->addWidget(cbLocalTime);
+    FillMonths();
 
     scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("scrollChart"));
     scroll->setWidget(chart);
-    scroll->setWidgetResizable(false);
+    // The chart takes the width it is given; its minimum size keeps every row.
+    scroll->setWidgetResizable(true);
     scroll->setBackgroundRole(QPalette::Base);
+    chart->SetOwnHours(false);
+    hours = new THourScale(chart, cbLocalTime, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(legend);
@@ -443,7 +600,10 @@ TActivityPanel::TActivityPanel(std::vector<TChartDay> days, QWidget* parent) : Q
         none->setObjectName(QStringLiteral("lbNoActivities"));
         layout->addWidget(none);
     }
+    layout->addWidget(hours);
+    layout->setSpacing(2);
     layout->addWidget(scroll, 1);
+    connect(scroll->horizontalScrollBar(), &QScrollBar::valueChanged, hours, qOverload<>(&QWidget::update));
 
     connect(cbMonth, &QComboBox::activated, this, &TActivityPanel::ShowMonth);
     connect(btnPrevious, &QToolButton::clicked, this, [this] { ShowMonth(std::max(0, cbMonth->currentIndex() - 1)); });
@@ -457,8 +617,45 @@ TActivityPanel::TActivityPanel(std::vector<TChartDay> days, QWidget* parent) : Q
             this, [this] { scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum()); },
             Qt::QueuedConnection);
     }
+    connect(cbLocalTime, &QCheckBox::toggled, this, [this](bool local) {
+        VexaSettings()->setValue(kLocalTimeKey, local);
+        ShowLocalTime(local, QTimeZone::systemTimeZone());
+    });
+}
+
+void TActivityPanel::FillMonths()
+{
+    const QSignalBlocker block(cbMonth);
+    cbMonth->clear();
+    // Month names in the interface language, whatever the system's.
+    const QLocale locale = LanguageLocale(CurrentLanguage());
+    std::vector<views::TCalendarDay> calendar;
+    calendar.reserve(chart->Days().size());
+    for (std::size_t i = 0; i < chart->Days().size(); ++i) {
+        const TChartDay& day = chart->Days()[i];
+        calendar.push_back({day.date, day.missing ? std::nullopt : std::optional<std::size_t>(i)});
+    }
+    // Months without data stay in the list, marked: a gap is something to see.
+    for (const views::TCalendarMonth& m : views::CalendarMonths(calendar)) {
+        QString name = locale.standaloneMonthName(m.month) + QLatin1Char(' ') + QString::number(m.year);
+        if (m.recordedDays == 0)
+            name += QStringLiteral(" — ") + MessageText(msg::ChartMonthNoData);
+        cbMonth->addItem(name, m.year * 100 + m.month);
+    }
     btnPrevious->setEnabled(cbMonth->count() > 1);
     btnNext->setEnabled(cbMonth->count() > 1);
+}
+
+void TActivityPanel::ShowLocalTime(bool local, const QTimeZone& zone)
+{
+    {
+        const QSignalBlocker block(cbLocalTime);
+        cbLocalTime->setChecked(local);
+    }
+    chart->SetDays(local ? InZone(utcDays_, zone) : utcDays_);
+    FillMonths();
+    FollowScroll();
+    hours->update();
 }
 
 void TActivityPanel::ShowMonth(int index)

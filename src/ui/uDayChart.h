@@ -14,8 +14,10 @@
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QPainter;
+class QTimeZone;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -26,6 +28,10 @@ struct TChartDay {
     views::TActivityTotals totals;
     // Seconds after 00:00 from which the day is not recorded (drawn as such).
     std::optional<std::uint32_t> notRecordedAfter;
+    // A day without data between two recorded days: a row that says so.
+    bool missing = false;
+    // A VU day with distance driven but no activity records.
+    std::optional<std::uint32_t> drivenKmWithoutActivities;
 };
 
 // A period marked over the bars: an infringement outlined, time the driver
@@ -39,6 +45,13 @@ struct TChartMark {
 
 std::vector<TChartDay> ChartDays(const std::vector<views::TCardActivityDay>& days);
 std::vector<TChartDay> ChartDays(const std::vector<views::TVuActivityDay>& days, views::TSlot slot);
+// Days sorted by date, with a missing row for every day without data between them.
+std::vector<TChartDay> WithMissingDays(std::vector<TChartDay> days);
+// The days as a clock in zone reads them: every span moved by the zone's
+// offset at its start and cut at the zone's midnights, the totals counted
+// again. Its times are the zone's wall-clock times written as if UTC, so
+// that the chart draws them as it draws UTC.
+std::vector<TChartDay> InZone(const std::vector<TChartDay>& days, const QTimeZone& zone);
 
 QColor ActivityColour(views::TActivity activity);
 // The activity's name in the interface language.
@@ -73,12 +86,17 @@ public:
     static QString SpanText(const views::TActivitySpan& span);
     // What it says of the part of a day that is not recorded; empty for a whole day.
     static QString NotRecordedText(const TChartDay& day);
-    // The day's totals as drawn beside its bar.
+    // The day's totals as drawn beside its bar; unknown time when there is some.
     static QString TotalsText(const views::TActivityTotals& totals);
+    // What a row without activities says instead: no data, or driven without records.
+    static QString NoActivitiesText(const TChartDay& day);
     // The first row of the month (UTC) of date, if any day lies in it.
     std::optional<int> FirstRowOfMonth(int year, int month) const;
 
     QSize sizeHint() const override;
+    // Whether the chart draws its own hour scale (the panel keeps one above it).
+    void SetOwnHours(bool own) { ownHours_ = own; }
+    int DateWidth() const { return dateWidth_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -91,6 +109,7 @@ private:
     std::vector<TChartMark> marks_; // by start
     int selectedRow_ = -1;
     int dateWidth_ = 110;
+    bool ownHours_ = true;
 };
 
 class TActivityPanel : public QWidget {
@@ -99,7 +118,9 @@ public:
     explicit TActivityPanel(std::vector<TChartDay> days, QWidget* parent = nullptr);
 
     TDayChart* chart;
-    QComboBox* cbMonth;      // the months that have days
+    QComboBox* cbMonth;      // every month from the oldest day to the newest, those without data marked
+    QWidget* hours;          // the hour scale, kept above the scrolling chart
+    QCheckBox* cbLocalTime;  // the computer's local time instead of UTC; saved with the settings
     QToolButton* btnPrevious;
     QToolButton* btnNext;
     QScrollArea* scroll;
@@ -111,8 +132,12 @@ public:
     // Marks on the chart, and their legend when there are any.
     void SetMarks(std::vector<TChartMark> marks);
     QWidget* marksLegend; // hidden without marks
+    // The chart in zone's local time, or in UTC.
+    void ShowLocalTime(bool local, const QTimeZone& zone);
 
 private:
+    void FillMonths();
+    std::vector<TChartDay> utcDays_;
     void FollowScroll();
     bool following_ = false;
 };

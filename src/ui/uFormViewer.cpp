@@ -3,8 +3,10 @@
 #include "uBoxes.h"
 #include "uDriverCardImage.h"
 #include "uCertificates.h"
+#include "uCardCompleteness.h"
 #include "uCodeNames.h"
 #include "uComplianceReport.h"
+#include "uCommitTexts.h"
 #include "uDayChart.h"
 #include "uFileRead.h"
 #include "uFormSupport.h"
@@ -23,7 +25,12 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -160,6 +167,25 @@ QString PartVerdict(const TSignedPartCheck& p)
     return reason.isEmpty() ? verdict : verdict + QStringLiteral(" (") + reason + QLatin1Char(')');
 }
 
+// Sorted by the time in column, a row the data holds twice (two days'
+// blocks of a download both hold a record that spans them) listed once.
+QList<QStringList> ByTimeOnce(const QList<QStringList>& rows, int column)
+{
+    QList<QStringList> out;
+    QSet<QString> seen;
+    for (const QStringList& row : rows) {
+        const QString key = row.join(QChar(0x1F));
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            out << row;
+        }
+    }
+    // ISO times sort as text.
+    std::stable_sort(out.begin(), out.end(),
+                     [column](const QStringList& a, const QStringList& b) { return a.value(column) < b.value(column); });
+    return out;
+}
+
 // Told by the content, not by the name detection gives it: a VU download
 // opens with its transfer response; a card image with its file headers,
 // alone or behind 76h 06h when it was read through a VU.
@@ -178,6 +204,39 @@ TFormViewer::TFormViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     resize(1120, 680);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(6, 6, 6, 6);
+
+    const auto shortcut = [this](const QKeySequence& keys, auto slot) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, slot);
+    };
+    shortcut(QKeySequence(Qt::Key_Escape), [this] { close(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); });
+    shortcut(QKeySequence(Qt::Key_PageUp), [this] { ScrollBy(-1); });
+    shortcut(QKeySequence(Qt::Key_PageDown), [this] { ScrollBy(1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { ScrollBy(0); });
+}
+
+QAbstractScrollArea* TFormViewer::CurrentScrollArea() const
+{
+    if (!pcTabs)
+        return nullptr;
+    QWidget* page = pcTabs->currentWidget();
+    // The activities of a VU hold one panel per slot.
+    if (auto* perSlot = qobject_cast<QTabWidget*>(page))
+        page = perSlot->currentWidget();
+    if (auto* panel = qobject_cast<TActivityPanel*>(page))
+        return panel->scroll;
+    return qobject_cast<QAbstractScrollArea*>(page);
+}
+
+void TFormViewer::ScrollBy(int pages)
+{
+    QAbstractScrollArea* area = CurrentScrollArea();
+    if (!area)
+        return;
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setValue(pages == 0 ? bar->minimum() : bar->value() + pages * bar->pageStep());
 }
 
 TFormViewer::~TFormViewer() = default;
@@ -226,6 +285,12 @@ bool TFormViewer::OpenBytes(std::vector<std::uint8_t> bytes, const QString& path
         // What was read before the fault is still shown.
         if (const auto& stop = card_->Generation1Stop())
             problem_ = Caption(msg::ViewerPartlyRead).arg(Utf8(DescribeNote(*stop)));
+        // Filed under an unknown name: the user is told why before reading on.
+        if (const TNoIdentification why = WhyNoIdentification(*card_); why != TNoIdentification::None) {
+            if (!problem_.isEmpty())
+                problem_ += QLatin1Char('\n');
+            problem_ += Caption(msg::ViewerNoIdentification).arg(NoIdentificationReasonText(why));
+        }
         cardView_ = ViewCard(*card_);
         verification_ = VerifyCardImage(all.subspan(image_.start), store, image_.start);
         AnalyseCompliance();
@@ -268,6 +333,7 @@ void TFormViewer::Fill()
     lbCompliance = nullptr;
     btnSavePdf = nullptr;
     btnPrint = nullptr;
+    lbCalibration = nullptr;
     setWindowTitle(Caption(msg::ViewerTitle).arg(ShownPath(QFileInfo(path_).fileName())));
 
     content_ = new QWidget(this);
@@ -440,7 +506,9 @@ void TFormViewer::AddCardTabs()
             incidents << QStringList{Caption(kind), CodeText(e.type, EventFaultTypeName(e.type)), Time(e.begin),
                                      Time(e.end), Registration(e.vehicle)};
     AddList("lvIncidents", msg::TabEventsFaults,
-            {msg::ColumnKind, msg::ColumnType, msg::ColumnBegin, msg::ColumnEnd, msg::ColumnVehicle}, incidents);
+            {msg::ColumnKind, msg::ColumnType, msg::ColumnBegin, msg::ColumnEnd, msg::ColumnVehicle},
+            ByTimeOnce(incidents, 2))
+        ->sortByColumn(2, Qt::AscendingOrder);
 
     QList<QStringList> controls;
     if (const auto& c = v.lastControl)
@@ -528,7 +596,9 @@ void TFormViewer::AddVuTabs()
         incidents << QStringList{Caption(msg::KindEvent), CodeText(e.type, EventFaultTypeName(e.type)),
                                  Time(e.begin), Time(e.end), CardText(e.cards[0])};
     AddList("lvIncidents", msg::TabEventsFaults,
-            {msg::ColumnKind, msg::ColumnType, msg::ColumnBegin, msg::ColumnEnd, msg::ColumnCard}, incidents);
+            {msg::ColumnKind, msg::ColumnType, msg::ColumnBegin, msg::ColumnEnd, msg::ColumnCard},
+            ByTimeOnce(incidents, 2))
+        ->sortByColumn(2, Qt::AscendingOrder);
 
     QList<QStringList> controls;
     for (const auto& c : v.controls)
@@ -553,18 +623,64 @@ void TFormViewer::AddVuTabs()
         for (const auto& c : t->calibrations)
             technical << QStringList{Caption(msg::Calibration),
                                      Time(c.newTime) + QStringLiteral(" — ") +
-                                         CodeText(c.purpose, CalibrationPurposeName(c.purpose)) +
+                                         CalibrationPurposeText(c.purpose) +
                                          QStringLiteral(" — ") + Utf8(c.workshopName)}
                       << QStringList{Caption(msg::NextCalibration), Date(c.nextCalibration)};
         AddSmartTechnical(*t, technical);
     }
     AddList("lvTechnical", msg::TabTechnical, {msg::ColumnField, msg::ColumnValue}, technical)
         ->setSortingEnabled(false);
+    if (v.technical)
+        AddCalibrations(*v.technical);
 
     QList<QStringList> notes;
     for (const auto& n : v.notes)
         notes << QStringList{QString::number(n.offset), Utf8(n.text)};
     AddNotes(notes);
+}
+
+void TFormViewer::AddCalibrations(const TVuTechnicalView& technical)
+{
+    std::vector<const TCalibrationView*> records;
+    for (const auto& c : technical.calibrations)
+        records.push_back(&c);
+    std::stable_sort(records.begin(), records.end(),
+                     [](const TCalibrationView* a, const TCalibrationView* b) { return a->newTime < b->newTime; });
+    QList<QStringList> rows;
+    for (const TCalibrationView* c : records)
+        rows << QStringList{Time(c->newTime), CalibrationPurposeText(c->purpose), Utf8(c->workshopName),
+                            Km(c->newOdometerKm), Date(c->nextCalibration)};
+    QTreeWidget* list = AddList("lvCalibrations", msg::TabCalibrations,
+                                {msg::ColumnTime, msg::ColumnPurpose, msg::ColumnWorkshop, msg::ColumnOdometer,
+                                 msg::NextCalibration},
+                                rows);
+    list->sortByColumn(0, Qt::AscendingOrder);
+
+    // What a workshop visit is planned by comes first: the last one and the next due.
+    QStringList summary;
+    if (records.empty())
+        summary << Caption(msg::NoCalibration);
+    else
+        summary << Caption(msg::LastCalibration)
+                       .arg(Time(records.back()->newTime), CalibrationPurposeText(records.back()->purpose));
+    if (const TCalibrationView* due = LatestCalibration(technical))
+        summary << Caption(msg::NextCalibrationDue).arg(Date(due->nextCalibration));
+    const int index = pcTabs->indexOf(list);
+    const QString caption = pcTabs->tabText(index);
+    pcTabs->removeTab(index);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pgCalibrations"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 4, 0, 0);
+    lbCalibration = new QLabel(summary.join(QLatin1Char('\n')), page);
+    lbCalibration->setObjectName(QStringLiteral("lbCalibration"));
+    lbCalibration->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont bold = lbCalibration->font();
+    bold.setBold(true);
+    lbCalibration->setFont(bold);
+    layout->addWidget(lbCalibration);
+    layout->addWidget(list, 1);
+    pcTabs->insertTab(index, page, caption);
 }
 
 void TFormViewer::AddSignatures()

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractScrollArea;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -73,6 +74,7 @@ public:
     QLabel* lbCompliance = nullptr;
     QPushButton* btnSavePdf = nullptr;
     QPushButton* btnPrint = nullptr;
+    QLabel* lbCalibration = nullptr;       // a VU's last calibration and the next due; none for a card
 
     // The text of the generation the window shows, as the identity says it.
     QString GenerationText() const;
@@ -82,6 +84,10 @@ public:
     // Hands a position's geo: address to the system; an error box, with
     // the position to copy, when nothing there opens it.
     void OpenPosition(const QUrl& url, const QString& shown);
+    // The scrolling page of the tab shown: a list, or the chart of a day panel.
+    QAbstractScrollArea* CurrentScrollArea() const;
+    // A page down (1) or up (-1) in it; 0 back to its top.
+    void ScrollBy(int pages);
 
     // The card's driving and rest rules checked, as the printed report
     // gives them; null for a VU download.
@@ -110,6 +116,7 @@ private:
     void IntoGroup(QTabWidget* group, QTreeWidget* list);
     // Before the items join the list: one change each after would re-sort it.
     void MakeLinks(QTreeWidget* list, const QList<QTreeWidgetItem*>& items, const TListLinks& links);
+    void AddCalibrations(const views::TVuTechnicalView& technical);
     void AddSignatures();
     void AddRecords();
     QTreeWidget* AddList(const char* name, int caption, const QList<int>& columns,

@@ -71,6 +71,15 @@ QString CodeText(std::uint8_t code, const std::string& name)
     return name.empty() ? HexCode(code) : HexCode(code) + QLatin1Char(' ') + Utf8(name);
 }
 
+QString CalibrationPurposeText(std::uint8_t purpose)
+{
+    if (purpose >= 1 && purpose <= 4)
+        return HexCode(purpose) + QLatin1Char(' ') + Caption(msg::CalibrationPurposeFirst + purpose - 1);
+    if (purpose >= 0x80)
+        return HexCode(purpose) + QLatin1Char(' ') + Caption(msg::CalibrationPurposeManufacturer);
+    return HexCode(purpose);
+}
+
 QString Km(const std::optional<std::uint32_t>& km) { return km ? QString::number(*km) : QString(); }
 
 QString SlotText(views::TSlot slot)

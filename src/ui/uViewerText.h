@@ -40,6 +40,8 @@ QString SlotText(views::TSlot slot);
 QString PlaceEntryText(std::uint8_t entryType);
 // The code beside its name: the names are the data's own vocabulary.
 QString CodeText(std::uint8_t code, const std::string& name);
+// A calibration's purpose, its code beside its name in the interface language.
+QString CalibrationPurposeText(std::uint8_t purpose);
 
 // "52.22500° N, 21.00833° E"; the catalogue's "unknown" where the VU
 // recorded no position.

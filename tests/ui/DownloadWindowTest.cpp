@@ -443,7 +443,7 @@ TEST_F(DownloadWindow, TheStatusLineSumsUpEachDownload)
             rows = list.lvArchives->topLevelItemCount();
             for (int i = 0; i < rows; ++i) {
                 const QTreeWidgetItem* row = list.lvArchives->topLevelItem(i);
-                if (row->text(2) == MessageText(msg::OutcomeFailed))
+                if (row->text(4) == MessageText(msg::OutcomeFailed))
                     ++failedRows;
                 else
                     names << row->text(0);

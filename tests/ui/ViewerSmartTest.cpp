@@ -243,7 +243,8 @@ TEST_F(SmartViewer, ShowsAVersion2VuDownloadWithItsSmartLists)
     EXPECT_EQ(
         TabTexts(*viewer.pcTabs),
         Texts({msg::TabActivities, msg::TabCardInsertions, msg::TabPlaces, msg::TabPositions, msg::TabEventsFaults,
-               msg::TabControls, msg::TabTechnical, msg::TabNotes, msg::TabSignatures, msg::TabRecords}));
+               msg::TabControls, msg::TabTechnical, msg::TabCalibrations, msg::TabNotes, msg::TabSignatures,
+               msg::TabRecords}));
     EXPECT_EQ(TabTexts(*viewer.findChild<QTabWidget*>(QStringLiteral("pcPositions"))),
               Texts({msg::TabGnssDriving, msg::TabBorderCrossings, msg::TabLoadUnload}));
     ASSERT_EQ(viewer.activityPanels.size(), 2);
