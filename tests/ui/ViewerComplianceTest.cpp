@@ -180,7 +180,12 @@ TEST_F(ViewerCompliance, AVuDownloadHasNoComplianceTab)
 TEST(DayChart, FindsTheRowOfATime)
 {
     TDayChart chart;
-    chart.SetDays({TChartDay{kMon, {}, {}, {}}, TChartDay{kMon + kDaySeconds, {}, {}, {}}, TChartDay{kMon + 3 * kDaySeconds, {}, {}, {}}});
+    const auto day = [](std::uint32_t date) {
+        TChartDay d;
+        d.date = date;
+        return d;
+    };
+    chart.SetDays({day(kMon), day(kMon + kDaySeconds), day(kMon + 3 * kDaySeconds)});
     const struct {
         std::uint32_t time;
         std::optional<int> row;
