@@ -292,9 +292,9 @@ THistories THistoryBuilder::Finish()
             for (const auto& [vehicle, vehiclePart] : vu->second)
                 take(*vehiclePart);
         // A day several vehicles hold counts once.
-        h.vuDays = static_cast<int>(std::count_if(d.vuDays.begin(), d.vuDays.end(), [&](const auto& v) {
-            return !d.cardDays.contains(v.first);
-        }));
+        const auto& cardDays = d.cardDays;
+        h.vuDays = static_cast<int>(std::count_if(d.vuDays.begin(), d.vuDays.end(),
+                                                  [&cardDays](const auto& v) { return !cardDays.contains(v.first); }));
         // A card read is its driver's, days or not; a card named only by a
         // VU's records counts where it gives days.
         if (h.timeline.spans.empty() && !d.namesFromCard)

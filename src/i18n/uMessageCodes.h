@@ -3,6 +3,7 @@
 // must exist in all 20 interface languages (a test checks it), so a new code
 // goes in here, in kUsedMessageCodes, and in every data/catalogue/*.tsv file.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -673,13 +674,13 @@ constexpr bool Contains(int code)
             return true;
     return false;
 }
+// Sorted first: comparing every pair exceeds the compilers' step limits for
+// constant evaluation as the list grows.
 constexpr bool AllDistinct()
 {
-    for (std::size_t i = 0; i < kUsedMessageCodes.size(); ++i)
-        for (std::size_t j = i + 1; j < kUsedMessageCodes.size(); ++j)
-            if (kUsedMessageCodes[i] == kUsedMessageCodes[j])
-                return false;
-    return true;
+    auto sorted = kUsedMessageCodes;
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 constexpr bool CoversVexaLanguages()
 {
