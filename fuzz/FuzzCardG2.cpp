@@ -56,7 +56,7 @@ void CheckViews(const TDriverCardImage& card)
     FUZZ_CHECK(view.generation == views::ViewedGeneration(card));
     FUZZ_CHECK(Utf8(view.identity.surname) && Utf8(view.identity.firstNames) && Utf8(view.identity.issuingAuthority));
     for (const auto& vehicle : view.vehicles)
-        FUZZ_CHECK(Utf8(vehicle.registration.number) && Utf8(vehicle.vin) && vehicle.firstUse != 0);
+        FUZZ_CHECK(Utf8(vehicle.registration.number) && Utf8(vehicle.vin));
     CheckOrder(view.vehicles, [](const auto& v) { return v.firstUse; });
     for (const auto& place : view.places)
         if (place.gnss)

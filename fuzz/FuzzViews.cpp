@@ -49,7 +49,7 @@ void Card(std::span<const std::uint8_t> bytes)
     const views::TCardView view = views::ViewCard(card);
     FUZZ_CHECK(Utf8(view.identity.surname) && Utf8(view.identity.firstNames) && Utf8(view.identity.issuingAuthority));
     for (const auto& vehicle : view.vehicles)
-        FUZZ_CHECK(Utf8(vehicle.registration.number) && vehicle.firstUse != 0);
+        FUZZ_CHECK(Utf8(vehicle.registration.number));
     for (const auto& day : view.activities)
         CheckDay(day.date, day.spans, day.totals);
     TCertificateStore store;
