@@ -4,6 +4,7 @@
 
 #include "CliCommands.h"
 #include "CliCommon.h"
+#include "CliProgress.h"
 #include "CliImage.h"
 
 #include "uComplianceReport.h"
@@ -314,33 +315,6 @@ struct TInput {
     std::uint32_t modified = 0;
 };
 
-// "Reading archives: 120 of 10000" on a terminal, at most ten times a second.
-class TReadProgress {
-public:
-    TReadProgress() : enabled_(StderrIsTerminal()) {}
-    void Update(std::size_t done, std::size_t total)
-    {
-        if (!enabled_)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (drawn_ && done < total && now - last_ < std::chrono::milliseconds(100))
-            return;
-        last_ = now;
-        drawn_ = true;
-        QTextStream(stderr) << '\r' << MessageText(msg::RegisterReading).arg(done).arg(total) << Qt::flush;
-    }
-    ~TReadProgress()
-    {
-        if (drawn_)
-            QTextStream(stderr) << '\n' << Qt::flush;
-    }
-
-private:
-    bool enabled_;
-    bool drawn_ = false;
-    std::chrono::steady_clock::time_point last_;
-};
-
 } // namespace
 
 int RunCompliance(const QStringList& args)
@@ -434,7 +408,7 @@ int RunCompliance(const QStringList& args)
     THistoryBuilder builder(options);
     bool cancelled = false;
     {
-        TReadProgress progress;
+        TArchiveReadProgress progress;
         progress.Update(0, inputs.size());
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             if (Interrupted()) {

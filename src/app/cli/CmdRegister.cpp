@@ -5,6 +5,7 @@
 
 #include "CliCommands.h"
 #include "CliCommon.h"
+#include "CliProgress.h"
 #include "CliVerification.h"
 
 #include "uMessageCodes.h"
@@ -198,36 +199,6 @@ QJsonObject RegisterJson(const reg::TRegister& r, const QStringList& folders, st
                        {"unreadableFolders", unreadable}};
 }
 
-// ---- progress ------------------------------------------------------------------
-
-// "Reading archives: 120 of 10000" on a terminal, redrawn at most ten times a second.
-class TRegisterProgress {
-public:
-    TRegisterProgress() : enabled_(StderrIsTerminal()) {}
-    void Update(std::size_t done, std::size_t total)
-    {
-        if (!enabled_)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (drawn_ && done < total && now - last_ < std::chrono::milliseconds(100))
-            return;
-        last_ = now;
-        drawn_ = true;
-        QTextStream(stderr) << '\r' << MessageText(msg::RegisterReading).arg(done).arg(total) << Qt::flush;
-    }
-    void Finish()
-    {
-        if (drawn_)
-            QTextStream(stderr) << '\n' << Qt::flush;
-        drawn_ = false;
-    }
-
-private:
-    bool enabled_;
-    bool drawn_ = false;
-    std::chrono::steady_clock::time_point last_;
-};
-
 } // namespace
 
 int RunRegister(const QStringList& args)
@@ -282,7 +253,7 @@ int RunRegister(const QStringList& args)
     InstallInterruptHandler();
     std::atomic<bool> cancel{false};
     options.cancel = &cancel;
-    TRegisterProgress progress;
+    TArchiveReadProgress progress;
     options.progress = [&](std::size_t done, std::size_t total) {
         if (Interrupted())
             cancel = true;
