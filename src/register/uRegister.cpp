@@ -60,6 +60,14 @@ fs::path FolderKey(const fs::path& folder)
     return absolute;
 }
 
+// Where the folder really is, through links; the key itself when that cannot be found.
+fs::path RealFolder(const fs::path& key)
+{
+    std::error_code ec;
+    fs::path real = fs::canonical(key, ec);
+    return ec ? key : real;
+}
+
 // The regular files of the folder, not those of its subfolders: the archive
 // writer keeps every archive in the destination itself. Dot files are left
 // out (the writer's temporaries start with a dot). real is the folder's real
@@ -365,10 +373,7 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
     for (const fs::path& folder : folders) {
         const fs::path key = FolderKey(folder);
         const std::string keyText = Utf8(key);
-        std::error_code ec;
-        fs::path real = fs::canonical(key, ec);
-        if (ec)
-            real = key;
+        const fs::path real = RealFolder(key);
         // The same folder twice, by its name or through a link.
         if (std::find(realFolders.begin(), realFolders.end(), Utf8(real)) != realFolders.end())
             continue;
@@ -532,10 +537,7 @@ std::vector<TArchiveFile> ListArchiveFiles(const std::vector<fs::path>& folders,
     std::vector<std::string> realFolders;
     for (const fs::path& folder : folders) {
         const fs::path key = FolderKey(folder);
-        std::error_code ec;
-        fs::path real = fs::canonical(key, ec);
-        if (ec)
-            real = key;
+        const fs::path real = RealFolder(key);
         if (std::find(realFolders.begin(), realFolders.end(), Utf8(real)) != realFolders.end())
             continue;
         std::error_code error;
