@@ -492,6 +492,14 @@ constexpr int CalibrationPurposeFirst = 2611;      // to 2614
 constexpr int CalibrationPurposeManufacturer = 2615;
 constexpr int ChartLocalTime = 2616;               // the choice to show the computer's local time
 constexpr int ChartTimesLocal = 2617;              // over the date column: the times are local
+// Event and fault types in the viewer (2800 to 2899), one per code of each
+// group, 00h to 0Fh, 10h to 1Ch, 20h to 25h, 30h to 3Ah and 40h.
+constexpr int EventGeneralFirst = 2800;
+constexpr int EventVuSecurityFirst = 2816;
+constexpr int EventSensorSecurityFirst = 2829;
+constexpr int FaultEquipmentFirst = 2835;
+constexpr int FaultCard = 2846;
+constexpr int EventFaultManufacturer = 2847;       // 80h and up
 // The viewer's smart tachograph data (1800 and up).
 constexpr int Generation = 1800;
 constexpr int GenerationFirst = 1801;
@@ -655,6 +663,11 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     ChartDayNoData, ChartMonthNoData, ChartDrivenWithoutActivities, ChartTimesUtc, ViewerNoIdentification,
     TabCalibrations, LastCalibration, NextCalibrationDue, NoCalibration, ColumnPurpose, ColumnWorkshop,
     2611, 2612, 2613, CalibrationPurposeManufacturer, ChartLocalTime, ChartTimesLocal,
+    EventGeneralFirst, 2801, 2802, 2803, 2804, 2805, 2806, 2807, 2808, 2809, 2810, 2811, 2812, 2813, 2814, 2815,
+    EventVuSecurityFirst, 2817, 2818, 2819, 2820, 2821, 2822, 2823, 2824, 2825, 2826, 2827, 2828,
+    EventSensorSecurityFirst, 2830, 2831, 2832, 2833, 2834,
+    FaultEquipmentFirst, 2836, 2837, 2838, 2839, 2840, 2841, 2842, 2843, 2844, 2845, FaultCard,
+    EventFaultManufacturer,
 
     Generation, GenerationFirst, GenerationSecond, GenerationSecondV2, AlsoGeneration1, TabBorderCrossings,
     TabLoadUnload, TabGnssDriving, TabVehicleUnits, TabNotes, ColumnPosition, PositionUnknown, ColumnCountryLeft,

@@ -4,7 +4,6 @@
 #include "uDriverCardImage.h"
 #include "uCertificates.h"
 #include "uCardCompleteness.h"
-#include "uCodeNames.h"
 #include "uComplianceReport.h"
 #include "uCommitTexts.h"
 #include "uDayChart.h"
@@ -503,7 +502,7 @@ void TFormViewer::AddCardTabs()
     QList<QStringList> incidents;
     for (const auto& [list, kind] : {std::pair{&v.events, msg::KindEvent}, std::pair{&v.faults, msg::KindFault}})
         for (const auto& e : *list)
-            incidents << QStringList{Caption(kind), CodeText(e.type, EventFaultTypeName(e.type)), Time(e.begin),
+            incidents << QStringList{Caption(kind), EventFaultText(e.type), Time(e.begin),
                                      Time(e.end), Registration(e.vehicle)};
     AddList("lvIncidents", msg::TabEventsFaults,
             {msg::ColumnKind, msg::ColumnType, msg::ColumnBegin, msg::ColumnEnd, msg::ColumnVehicle},
@@ -587,13 +586,13 @@ void TFormViewer::AddVuTabs()
     QList<QStringList> incidents;
     for (const auto& [list, kind] : {std::pair{&v.events, msg::KindEvent}, std::pair{&v.faults, msg::KindFault}})
         for (const auto& e : *list)
-            incidents << QStringList{Caption(kind), CodeText(e.type, EventFaultTypeName(e.type)), Time(e.begin),
+            incidents << QStringList{Caption(kind), EventFaultText(e.type), Time(e.begin),
                                      Time(e.end), CardText(e.cards[0])};
     for (const auto& e : v.overSpeedingEvents)
-        incidents << QStringList{Caption(msg::KindEvent), CodeText(e.type, EventFaultTypeName(e.type)),
+        incidents << QStringList{Caption(msg::KindEvent), EventFaultText(e.type),
                                  Time(e.begin), Time(e.end), CardText(e.card)};
     for (const auto& e : v.powerSupplyInterruptions)
-        incidents << QStringList{Caption(msg::KindEvent), CodeText(e.type, EventFaultTypeName(e.type)),
+        incidents << QStringList{Caption(msg::KindEvent), EventFaultText(e.type),
                                  Time(e.begin), Time(e.end), CardText(e.cards[0])};
     AddList("lvIncidents", msg::TabEventsFaults,
             {msg::ColumnKind, msg::ColumnType, msg::ColumnBegin, msg::ColumnEnd, msg::ColumnCard},

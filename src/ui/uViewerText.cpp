@@ -64,7 +64,11 @@ QString CardText(const std::optional<views::TCardNumberView>& card)
     return Utf8(card->number) + QStringLiteral(" (") + NationText(card->nation, card->nationAlpha) + QLatin1Char(')');
 }
 
-QString HexCode(std::uint8_t code) { return QStringLiteral("%1h").arg(code, 2, 16, QLatin1Char('0')).toUpper(); }
+// "3Ah": the digits in capitals, the suffix not, as the data dictionary writes codes.
+QString HexCode(std::uint8_t code)
+{
+    return QString::number(code, 16).rightJustified(2, QLatin1Char('0')).toUpper() + QLatin1Char('h');
+}
 
 QString CodeText(std::uint8_t code, const std::string& name)
 {
@@ -78,6 +82,26 @@ QString CalibrationPurposeText(std::uint8_t purpose)
     if (purpose >= 0x80)
         return HexCode(purpose) + QLatin1Char(' ') + Caption(msg::CalibrationPurposeManufacturer);
     return HexCode(purpose);
+}
+
+QString EventFaultText(std::uint8_t type)
+{
+    struct TGroup {
+        std::uint8_t first;
+        std::uint8_t last;
+        int code;
+    };
+    static constexpr TGroup kGroups[] = {
+        {0x00, 0x0F, msg::EventGeneralFirst},        {0x10, 0x1C, msg::EventVuSecurityFirst},
+        {0x20, 0x25, msg::EventSensorSecurityFirst}, {0x30, 0x3A, msg::FaultEquipmentFirst},
+        {0x40, 0x40, msg::FaultCard},
+    };
+    for (const TGroup& g : kGroups)
+        if (type >= g.first && type <= g.last)
+            return HexCode(type) + QLatin1Char(' ') + Caption(g.code + type - g.first);
+    if (type >= 0x80)
+        return HexCode(type) + QLatin1Char(' ') + Caption(msg::EventFaultManufacturer);
+    return HexCode(type);
 }
 
 QString Km(const std::optional<std::uint32_t>& km) { return km ? QString::number(*km) : QString(); }

@@ -40,6 +40,8 @@ QString SlotText(views::TSlot slot);
 QString PlaceEntryText(std::uint8_t entryType);
 // The code beside its name: the names are the data's own vocabulary.
 QString CodeText(std::uint8_t code, const std::string& name);
+// An event or fault type, its code beside its name in the interface language.
+QString EventFaultText(std::uint8_t type);
 // A calibration's purpose, its code beside its name in the interface language.
 QString CalibrationPurposeText(std::uint8_t purpose);
 

@@ -1,5 +1,7 @@
 #include "uCodeNames.h"
 
+#include <iterator>
+
 namespace views {
 
 std::string EventFaultTypeName(std::uint8_t type)
@@ -16,6 +18,11 @@ std::string EventFaultTypeName(std::uint8_t type)
         "power supply interruption",
         "motion data error",
         "vehicle motion conflict",
+        "time conflict (GNSS versus VU internal clock)",
+        "communication error with the remote communication facility",
+        "absence of position information from GNSS receiver",
+        "communication error with the external GNSS facility",
+        "GNSS anomaly",
     };
     static const char* const kVuSecurity[] = {
         "VU security breach attempt",
@@ -27,6 +34,10 @@ std::string EventFaultTypeName(std::uint8_t type)
         "internal data transfer error",
         "unauthorised case opening",
         "hardware sabotage",
+        "tamper detection of GNSS",
+        "external GNSS facility authentication failure",
+        "external GNSS facility certificate expired",
+        "inconsistency between motion data and stored driver activity data",
     };
     static const char* const kSensorSecurity[] = {
         "sensor security breach attempt",
@@ -43,13 +54,20 @@ std::string EventFaultTypeName(std::uint8_t type)
         "display fault",
         "downloading fault",
         "sensor fault",
+        "internal GNSS receiver fault",
+        "external GNSS facility fault",
+        "remote communication facility fault",
+        "ITS interface fault",
+        "internal sensor fault",
     };
-    const int low = type & 0x0F;
+    // Codes a first-generation unit leaves reserved it never records: the
+    // smart tachograph's table serves both.
+    const std::size_t low = type & 0x0Fu;
     switch (type >> 4) {
-    case 0: return low < 11 ? kGeneral[low] : "";
-    case 1: return low < 9 ? kVuSecurity[low] : "";
-    case 2: return low < 6 ? kSensorSecurity[low] : "";
-    case 3: return low < 6 ? kFaults[low] : "";
+    case 0: return low < std::size(kGeneral) ? kGeneral[low] : "";
+    case 1: return low < std::size(kVuSecurity) ? kVuSecurity[low] : "";
+    case 2: return low < std::size(kSensorSecurity) ? kSensorSecurity[low] : "";
+    case 3: return low < std::size(kFaults) ? kFaults[low] : "";
     case 4: return low == 0 ? "card fault" : "";
     default: return type >= 0x80 ? "manufacturer specific" : "";
     }

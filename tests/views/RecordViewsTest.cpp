@@ -272,7 +272,13 @@ TEST(CodeNames, SomeCodes)
 {
     EXPECT_EQ(views::EventFaultTypeName(0x02), "card conflict");
     EXPECT_EQ(views::EventFaultTypeName(0x35), "sensor fault");
-    EXPECT_EQ(views::EventFaultTypeName(0x0B), "");
+    EXPECT_EQ(views::EventFaultTypeName(0x0F), "GNSS anomaly");
+    EXPECT_EQ(views::EventFaultTypeName(0x1C), "inconsistency between motion data and stored driver activity data");
+    EXPECT_EQ(views::EventFaultTypeName(0x3A), "internal sensor fault");
+    EXPECT_EQ(views::EventFaultTypeName(0x1D), "");
+    EXPECT_EQ(views::EventFaultTypeName(0x26), "");
+    EXPECT_EQ(views::EventFaultTypeName(0x3B), "");
+    EXPECT_EQ(views::EventFaultTypeName(0x41), "");
     EXPECT_EQ(views::EventFaultTypeName(0x90), "manufacturer specific");
     EXPECT_EQ(views::SpecificConditionName(3), "ferry/train crossing");
     EXPECT_EQ(views::SlotCardName(3), "control card");
