@@ -1,5 +1,7 @@
 #include "uRegisterTexts.h"
 
+#include "uLocaleTime.h"
+#include "uLocalization.h"
 #include "uMessageCodes.h"
 #include "uTranslation.h"
 #include "uViewText.h"
@@ -10,7 +12,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QDateTime>
-#include <QLocale>
 #include <QTimeZone>
 
 namespace {
@@ -58,13 +59,11 @@ QString ReasonText(const std::string& reason)
     return text;
 }
 
+// The interface language's own date, whatever the machine's locale; its
+// year always whole: a two-digit one is ambiguous for an expiry or a deadline.
 QString ShortDate(QDate date)
 {
-    // Some locales write two-digit years: ambiguous for an expiry or a deadline.
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QStringLiteral("yyyy")))
-        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    return QLocale().toString(date, format);
+    return LocaleDateText(CurrentLanguage(), {date.year(), date.month(), date.day(), 0, 0});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "uDayChart.h"
 
+#include "uLocaleTime.h"
 #include "uLocalization.h"
 #include "uMessageCodes.h"
 #include "uQtLanguage.h"
@@ -241,7 +242,12 @@ TDayChart::TDayChart(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("DayChart"));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    dateWidth_ = fontMetrics().horizontalAdvance(QStringLiteral("Www 0000-00-00")) + 12;
+    // Room for the widest day of the week, with two-digit day and month.
+    constexpr std::uint32_t kMonday21Dec2026 = 1797811200;
+    dateWidth_ = 0;
+    for (std::uint32_t d = 0; d < 7; ++d)
+        dateWidth_ = std::max(dateWidth_, fontMetrics().horizontalAdvance(DayText(kMonday21Dec2026 + d * kSecondsPerDay)));
+    dateWidth_ += 12;
     setMinimumWidth(sizeHint().width());
 }
 
@@ -391,11 +397,18 @@ bool TDayChart::event(QEvent* e)
     return QWidget::event(e);
 }
 
+QString TDayChart::DayText(std::uint32_t date)
+{
+    const QDate d = Utc(date).date();
+    const int language = CurrentLanguage();
+    return LanguageLocale(language).dayName(d.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') +
+        LocaleDateText(language, {d.year(), d.month(), d.day(), 0, 0});
+}
+
 void TDayChart::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
     p.fillRect(e->rect(), palette().base());
-    const QLocale locale = LanguageLocale(CurrentLanguage());
     const QColor grid = palette().color(QPalette::Mid);
     const QColor text = palette().color(QPalette::Text);
 
@@ -423,8 +436,7 @@ void TDayChart::paintEvent(QPaintEvent* e)
             p.setPen(palette().color(QPalette::HighlightedText));
         }
         p.drawText(QRect(4, top, dateWidth_ - 8, kRowHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                   locale.dayName(date.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                       date.toString(Qt::ISODate));
+                   DayText(day.date));
 
         const QRect bar = BarRect(row);
         const int barWidth = bar.width();

@@ -90,6 +90,8 @@ public:
     static QString TotalsText(const views::TActivityTotals& totals);
     // What a row without activities says instead: no data, or driven without records.
     static QString NoActivitiesText(const TChartDay& day);
+    // A row's day as the interface language writes it: "Mo. 31.01.2024".
+    static QString DayText(std::uint32_t date);
     // The first row of the month (UTC) of date, if any day lies in it.
     std::optional<int> FirstRowOfMonth(int year, int month) const;
 

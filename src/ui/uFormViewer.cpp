@@ -9,6 +9,7 @@
 #include "uDayChart.h"
 #include "uFileRead.h"
 #include "uFormSupport.h"
+#include "uLocaleTime.h"
 #include "uLocalization.h"
 #include "uMemoryStream.h"
 #include "uMessageCodes.h"
@@ -44,6 +45,32 @@ namespace {
 // Downloads are some hundred kilobytes; anything far larger is not one.
 constexpr std::size_t kMaxFileSize = 64 * 1024 * 1024;
 constexpr int kNodeRole = Qt::UserRole + 1;
+constexpr int kTimeKeyRole = Qt::UserRole + 2;
+
+// A row whose dates and times sort as time: the interface language may
+// write the day first, and "02.01.2026" is no earlier than "13.12.2025".
+class TListItem : public QTreeWidgetItem {
+public:
+    explicit TListItem(const QStringList& texts) : QTreeWidgetItem(texts)
+    {
+        const int language = CurrentLanguage();
+        for (int c = 0; c < texts.size(); ++c)
+            if (const std::optional<std::int64_t> key = LocaleTimeSortKey(language, texts[c]))
+                setData(c, kTimeKeyRole, static_cast<qlonglong>(*key));
+    }
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const QVariant a = data(column, kTimeKeyRole);
+        const QVariant b = other.data(column, kTimeKeyRole);
+        // A cell without a time (empty) before those with one.
+        if (a.isValid() != b.isValid())
+            return b.isValid();
+        if (a.isValid())
+            return a.toLongLong() < b.toLongLong();
+        return QTreeWidgetItem::operator<(other);
+    }
+};
 
 QString ControlText(const TControlTypeView& t)
 {
@@ -444,7 +471,7 @@ QTreeWidget* TFormViewer::AddList(const char* name, int caption, const QList<int
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
     for (const QStringList& row : rows)
-        items << new QTreeWidgetItem(row);
+        items << new TListItem(row);
     MakeLinks(list, items, links);
     list->addTopLevelItems(items);
     // Rows of a column are alike: some hundred of them tell its width, where

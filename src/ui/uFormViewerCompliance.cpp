@@ -195,7 +195,7 @@ void TFormViewer::AddComplianceTab()
                                   msg::ReportColumnWeeklyRest});
     QList<QTreeWidgetItem*> weeks;
     for (const TWeek& w : a.weeks) {
-        QString week = QString::fromStdString(views::IsoDate(w.begin));
+        QString week = Date(w.begin);
         if (!w.complete)
             week += QStringLiteral(" (") + Caption(msg::ReportWeekIncomplete) + QLatin1Char(')');
         auto* item = new TSortedItem(QStringList{week, Hours(w.drivingMinutes), Hours(w.workingMinutes), WeeklyRestText(a, w)});

@@ -1,6 +1,7 @@
 #include "uViewerText.h"
 
 #include "uArchUtil.h"
+#include "uLocaleTime.h"
 #include "uLocalization.h"
 #include "uMessageCodes.h"
 #include "uTranslation.h"
@@ -25,16 +26,26 @@ QString Caption(int code)
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QString Time(std::uint32_t timeReal)
+namespace {
+
+TCivilTime Civil(std::uint32_t timeReal)
 {
-    if (timeReal == 0)
-        return {};
-    // Not through QDateTime: a smart card's lists call this some thousand times.
     const TArchiveTime t = ArchiveTimeFromTimeReal(timeReal);
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
+    return {t.year, t.month, t.day, t.hour, t.minute};
 }
 
-QString Date(std::uint32_t timeReal) { return timeReal == 0 ? QString() : Utf8(views::IsoDate(timeReal)); }
+} // namespace
+
+QString Time(std::uint32_t timeReal)
+{
+    // Not through QDateTime: a smart card's lists call this some thousand times.
+    return timeReal == 0 ? QString() : LocaleDateTimeText(CurrentLanguage(), Civil(timeReal));
+}
+
+QString Date(std::uint32_t timeReal)
+{
+    return timeReal == 0 ? QString() : LocaleDateText(CurrentLanguage(), Civil(timeReal));
+}
 
 QString Period(std::uint32_t begin, std::uint32_t end)
 {

@@ -24,7 +24,8 @@ namespace viewer {
 QString Caption(int code);
 
 QString Utf8(const std::string& text);
-// "2024-01-31 06:00" (UTC); empty for 0, the time a record does not hold.
+// "31.01.2024 06:00" (UTC) as the interface language writes it; empty for 0,
+// the time a record does not hold. Lists sort such texts with TimeSortKey.
 QString Time(std::uint32_t timeReal);
 QString Date(std::uint32_t timeReal);
 QString Period(std::uint32_t begin, std::uint32_t end);

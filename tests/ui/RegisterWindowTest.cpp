@@ -302,25 +302,28 @@ TEST_F(RegisterWindow, SearchFiltersSortAndRowActions)
     EXPECT_TRUE(copied.contains(QStringLiteral("ES00000000000002")));
 }
 
-// Dates in the windows follow the user's locale, with the year whole.
-TEST_F(RegisterWindow, DatesFollowTheLocale)
+// Dates in the windows as the interface language writes them, with the year
+// whole, whatever the machine's locale.
+TEST_F(RegisterWindow, DatesInTheInterfaceLanguage)
 {
     TFormRegister form;
     Prepare(form);
     form.Refresh();
     ASSERT_TRUE(WaitFor([&] { return !form.Loading(); }, std::chrono::seconds(30)));
     const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     const struct {
-        QLocale locale;
+        int language;
         const char* expected;
     } cases[] = {
-        {QLocale(QLocale::German, QLocale::Germany), "22.04.2024"},
-        {QLocale(QLocale::English, QLocale::UnitedKingdom), "22/04/2024"},
-        {QLocale(QLocale::Greek, QLocale::Greece), "22/4/2024"},
+        {kGerman, "22.04.2024"},
+        {lang::English, "22/04/2024"},
+        {11, "22/4/2024"},      // Greek
+        {16, "2024. 04. 22."},  // Hungarian
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        QLocale::setDefault(c.locale);
+        SetCurrentLanguage(c.language);
         const int late = RowOf(form, QStringLiteral("LATE, A"));
         EXPECT_EQ(form.sorted->index(late, TRegisterModel::LastDownload).data().toString(),
                   QString::fromLatin1(c.expected));
@@ -328,6 +331,7 @@ TEST_F(RegisterWindow, DatesFollowTheLocale)
         EXPECT_EQ(form.sorted->index(late, TRegisterModel::LastDownload).data(TRegisterModel::kSortRole).toLongLong(),
                   kToday - 40 * kDays);
     }
+    SetCurrentLanguage(lang::English);
     QLocale::setDefault(before);
 }
 

@@ -69,6 +69,23 @@ Bytes OneDayVu()
                            MakeTransferResponse(0x02, day)});
 }
 
+// A card with two events: driving without an appropriate card on 2 January
+// 2026, a card inserted while driving three weeks before.
+Bytes CardWithTwoEvents()
+{
+    const auto event = [](std::uint8_t type, std::uint32_t begin) {
+        return Concat({Bytes{type}, BE32(begin), BE32(begin + 1800), Bytes{0x11, 0x01}, Padded("AB 123 CD", 13)});
+    };
+    Bytes events = Concat({event(0x04, 1767333600), event(0x05, 1765634700)});
+    events.resize(6 * 24, 0);
+    return MakeCardImage()
+        .AddApplicationIdentification({.noOfEventsPerType = 1})
+        .AddIdentification({.nation = 0x0D, .cardNumber = "DF000012345678", .expiryDate = 1830297600,
+                            .surname = "MUSTERMANN", .firstNames = "ERIKA"})
+        .AddFile(0x0502, 0, events)
+        .Image();
+}
+
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const Bytes& bytes)
 {
     const QString path = dir.filePath(name);
@@ -97,6 +114,38 @@ protected:
     QTemporaryDir dir;
 };
 
+// In German the names are German, the dates German, and the list still
+// sorts them by time: as text "02.01.2026" comes before "13.12.2025".
+TEST_F(Viewer, GermanEventsWithGermanDatesSortedByTime)
+{
+    SetCurrentLanguage(kGerman);
+    TFormViewer viewer;
+    viewer.ApplyLanguage(kGerman);
+    ASSERT_TRUE(viewer.OpenFile(WriteFile(dir, QStringLiteral("events.ddd"), CardWithTwoEvents())))
+        << viewer.Problem().toStdString();
+    auto* incidents = viewer.findChild<QTreeWidget*>(QStringLiteral("lvIncidents"));
+    ASSERT_NE(incidents, nullptr);
+    ASSERT_EQ(incidents->topLevelItemCount(), 2);
+    const auto row = [&](int i) {
+        const QTreeWidgetItem* item = incidents->topLevelItem(i);
+        return QStringList{item->text(1), item->text(2), item->text(3)};
+    };
+    const QStringList earlier{QStringLiteral("05h Einstecken der Karte während des Fahrens"),
+                              QStringLiteral("13.12.2025 14:05"), QStringLiteral("13.12.2025 14:35")};
+    const QStringList later{QStringLiteral("04h Fahren ohne geeignete Karte"), QStringLiteral("02.01.2026 06:00"),
+                            QStringLiteral("02.01.2026 06:30")};
+    EXPECT_EQ(row(0), earlier);
+    EXPECT_EQ(row(1), later);
+    for (const int column : {2, 3}) {
+        incidents->sortByColumn(column, Qt::DescendingOrder);
+        EXPECT_EQ(row(0), later) << column;
+        incidents->sortByColumn(column, Qt::AscendingOrder);
+        EXPECT_EQ(row(0), earlier) << column;
+    }
+    EXPECT_TRUE(viewer.lbIdentity->text().contains(QStringLiteral("01.01.2028"))) << viewer.lbIdentity->text().toStdString();
+    SetCurrentLanguage(lang::English);
+}
+
 TEST_F(Viewer, ShowsACardsIdentityDaysListsAndRecords)
 {
     TFormViewer viewer;
@@ -106,7 +155,7 @@ TEST_F(Viewer, ShowsACardsIdentityDaysListsAndRecords)
 
     const QString identity = viewer.lbIdentity->text();
     for (const QString& part : {QStringLiteral("MUSTERMANN, ERIKA"), QStringLiteral("DF000012345678"),
-                                QString::fromStdString(views::IsoDate(1830297600))})
+                                QStringLiteral("01/01/2028")})
         EXPECT_TRUE(identity.contains(part)) << identity.toStdString();
     // Nothing of the built card is signed with a known key.
     EXPECT_EQ(viewer.lbVerdict->text(), MessageText(msg::VerdictNotCheckable));

@@ -2,11 +2,13 @@
 // that its lists still sort dates by time whatever the language writes first.
 
 #include "uCodeNames.h"
+#include "uDayChart.h"
 #include "uLocalization.h"
 #include "uViewerText.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -57,6 +59,33 @@ TEST_F(ViewerLanguage, EventNamesInTheInterfaceLanguage)
         SetCurrentLanguage(c.language);
         EXPECT_EQ(viewer::EventFaultText(c.type), QString::fromUtf8(c.text)) << c.language << " " << int(c.type);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewerLanguage, DayChartRowsAndListTimesInTheLanguagesFormat)
+{
+    constexpr std::uint32_t kWednesday = 1706710500; // 2024-01-31 14:15 UTC
+    const struct {
+        int language;
+        const char* time;
+        const char* day;
+    } cases[] = {
+        {kGerman, "31.01.2024 14:15", " 31.01.2024"},
+        {lang::English, "31/01/2024 14:15", " 31/01/2024"},
+        {kGreek, "31/1/2024 14:15", " 31/1/2024"},
+        {16, "2024. 01. 31. 14:15", " 2024. 01. 31."},
+    };
+    for (const auto& c : cases) {
+        SetCurrentLanguage(c.language);
+        EXPECT_EQ(viewer::Time(kWednesday), QString::fromUtf8(c.time)) << c.language;
+        const QString day = TDayChart::DayText(kWednesday - 14 * 3600 - 15 * 60);
+        EXPECT_TRUE(day.endsWith(QString::fromUtf8(c.day)) && day.size() > static_cast<qsizetype>(std::strlen(c.day)))
+            << c.language << " " << day.toStdString();
+    }
+    EXPECT_TRUE(viewer::Time(0).isEmpty());
 }
 
 } // namespace
