@@ -3,6 +3,9 @@
 // of an A4 page and turned into the device's pixels.
 #include "uComplianceReport.h"
 
+#include "uArchUtil.h"
+#include "uLocaleTime.h"
+#include "uLocalization.h"
 #include "uMessageCodes.h"
 #include "uTranslation.h"
 #include "uViewText.h"
@@ -29,12 +32,15 @@ constexpr double kCellPadding = 1.2;
 
 QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// "2024-01-03 06:00"
-QString Time(std::uint32_t time)
+TCivilTime Civil(std::uint32_t time)
 {
-    const QString iso = Text(views::IsoDateTime(time));
-    return iso.left(10) + QLatin1Char(' ') + iso.mid(11, 5);
+    const TArchiveTime t = ArchiveTimeFromTimeReal(time);
+    return {t.year, t.month, t.day, t.hour, t.minute};
 }
+
+// "03.01.2024 06:00": the report is read by people, in the language of its
+// texts; the same on every machine for one language.
+QString Time(std::uint32_t time) { return LocaleDateTimeText(CurrentLanguage(), Civil(time)); }
 
 // "10:01"
 QString Duration(long long minutes)
@@ -365,7 +371,7 @@ void DriverSection(TPages& pages, const TDriverReport& d)
                        .arg(Time(r.start), r.open ? QStringLiteral("\u2265 ") : QString(), Duration(r.minutes),
                             WeeklyRestKindText(r.kind));
         }
-        QString week = Text(views::IsoDate(w.begin));
+        QString week = LocaleDateText(CurrentLanguage(), Civil(w.begin));
         if (!w.complete)
             week += QStringLiteral(" (") + MessageText(msg::ReportWeekIncomplete) + QLatin1Char(')');
         weeks.rows.push_back({week, Duration(w.drivingMinutes), Duration(w.workingMinutes), rest});
