@@ -96,6 +96,22 @@ QString VerdictText(TVerdict verdict)
     return Caption(msg::VerdictNotCheckable);
 }
 
+// A VU block by the words the configuration dialog names its data with; a
+// card file by its FID.
+QString PartName(const TSignedPartCheck& p)
+{
+    static constexpr int kBlocks[] = {msg::Overview, msg::Activities, msg::EventsFaults, msg::DetailedSpeed,
+                                      msg::TechnicalData};
+    bool isHex = false;
+    const int trep = p.kind.size() == 5 && p.kind.starts_with("76 ")
+        ? QString::fromLatin1(p.kind.data() + 3, 2).toInt(&isHex, 16)
+        : 0;
+    const int block = trep & 0x0F;
+    if (isHex && block >= 1 && block <= 5)
+        return Caption(kBlocks[block - 1]);
+    return Utf8(p.name);
+}
+
 QColor VerdictColour(TVerdict verdict)
 {
     switch (verdict) {
@@ -720,7 +736,7 @@ void TFormViewer::AddSignatures()
     for (const auto& p : verification_.parts) {
         QString part = Utf8(p.kind);
         if (!p.name.empty())
-            part += QStringLiteral(" (") + Utf8(p.name) + QLatin1Char(')');
+            part += QStringLiteral(" (") + PartName(p) + QLatin1Char(')');
         // A smart card's files carry the names of the generation-1 ones.
         if (p.generation == 2 && verification_.cardImage)
             part += QStringLiteral(" (") + MessageText(msg::Generation2) + QLatin1Char(')');

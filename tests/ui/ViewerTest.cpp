@@ -14,6 +14,7 @@
 #include "uMessageCodes.h"
 #include "uTranslation.h"
 #include "uViewText.h"
+#include "uViewerText.h"
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -143,6 +144,17 @@ TEST_F(Viewer, GermanEventsWithGermanDatesSortedByTime)
         EXPECT_EQ(row(0), earlier) << column;
     }
     EXPECT_TRUE(viewer.lbIdentity->text().contains(QStringLiteral("01.01.2028"))) << viewer.lbIdentity->text().toStdString();
+
+    // A VU's signed blocks by the German names of its data.
+    TFormViewer vu;
+    vu.ApplyLanguage(kGerman);
+    ASSERT_TRUE(vu.OpenFile(WriteFile(dir, QStringLiteral("vu.ddd"), OneDayVu())));
+    QStringList parts;
+    for (int i = 0; i < vu.lvSignatures->topLevelItemCount(); ++i)
+        parts << vu.lvSignatures->topLevelItem(i)->text(0);
+    EXPECT_TRUE(parts.contains(QStringLiteral("76 01 (Übersicht)"))) << parts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(parts.contains(QStringLiteral("76 02 (Aktivitäten) ") + viewer::Date(kDay)))
+        << parts.join(QLatin1Char('|')).toStdString();
     SetCurrentLanguage(lang::English);
 }
 
