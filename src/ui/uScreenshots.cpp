@@ -24,9 +24,9 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <functional>
@@ -191,8 +191,15 @@ bool SaveViewerFiles(TFicheDownloadVexa& window, const QDir& dir, const QList<in
                 positions->setCurrentIndex(positions->count() > 1 ? 1 : 0);
             }
             Settle();
-            const QString picture = QStringLiteral("viewer-%1-%2.png").arg(QFileInfo(file).completeBaseName(), tag);
-            ok = Save(viewer->grab(), dir.filePath(picture)) && ok;
+            const QString base = QFileInfo(file).completeBaseName();
+            ok = Save(viewer->grab(), dir.filePath(QStringLiteral("viewer-%1-%2.png").arg(base, tag))) && ok;
+            // The events and faults: their names and times in the language.
+            if (auto* incidents = viewer->findChild<QTreeWidget*>(QStringLiteral("lvIncidents"));
+                incidents && incidents->topLevelItemCount() > 0) {
+                viewer->pcTabs->setCurrentWidget(incidents);
+                Settle();
+                ok = Save(viewer->grab(), dir.filePath(QStringLiteral("viewer-%1-events-%2.png").arg(base, tag))) && ok;
+            }
             viewer->close();
         }
     }
