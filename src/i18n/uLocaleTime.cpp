@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -121,11 +122,18 @@ void Write(QString& out, const TPieces& pieces, const TCivilTime& t)
             out += piece.literal;
             continue;
         }
-        const int value = FieldValue(piece.field, t);
-        const QString digits = QString::number(value);
-        for (qsizetype pad = piece.width - digits.size(); pad > 0; --pad)
+        // Digit by digit: no number-to-text conversion for each of thousands of rows.
+        int value = std::max(0, FieldValue(piece.field, t));
+        char digits[12];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value > 0 && count < 11);
+        for (int pad = piece.width - count; pad > 0; --pad)
             out += QLatin1Char('0');
-        out += digits;
+        while (count > 0)
+            out += QLatin1Char(digits[--count]);
     }
 }
 
