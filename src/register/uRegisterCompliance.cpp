@@ -28,18 +28,27 @@ struct TCancelled {};
 
 std::string DriverKey(const TRegisterRow& row) { return std::to_string(row.nationCode) + '\n' + row.cardNumber; }
 
+struct TCounted {
+    std::optional<TInfringementCount> count;
+    // false when an archive could not be read: the count is shown, not kept, so that the next run reads it.
+    bool lasting = true;
+};
+
 // The card's history from its archives, analysed over the last days of its
-// data. None when no archive holds a day of it, or when stopped.
-std::optional<TInfringementCount> CountOf(const TRegisterRow& row, const std::atomic<bool>* cancel)
+// data. No count when no archive holds a day of it.
+TCounted CountOf(const TRegisterRow& row, const std::atomic<bool>* cancel)
 {
+    TCounted counted;
     compliance::THistoryBuilder builder;
     for (const TRowArchive& archive : row.archiveFiles) {
         if (cancel && cancel->load())
             throw TCancelled();
         // Only the register's size limit: anything larger is no download it listed for this card.
         const TFileContent content = ReadWholeFile(archive.path, kMaxRegisterFileSize, TOpenRule::RegularOnly);
-        if (!content.Ok())
+        if (!content.Ok()) {
+            counted.lasting = false;
             continue;
+        }
         const std::uint32_t fileTime =
             archive.modified > 0 && archive.modified <= UINT32_MAX ? static_cast<std::uint32_t>(archive.modified) : 0;
         builder.Add(archive.path, content.bytes, fileTime);
@@ -50,7 +59,7 @@ std::optional<TInfringementCount> CountOf(const TRegisterRow& row, const std::at
         if (h.cardNumber == row.cardNumber && h.nation == row.nationCode)
             driver = &h;
     if (!driver)
-        return std::nullopt;
+        return counted;
     // The end of the data, not today: the same archives give the same count on any day.
     std::uint32_t end = 0;
     for (const views::TActivitySpan& span : driver->timeline.spans)
@@ -60,14 +69,15 @@ std::optional<TInfringementCount> CountOf(const TRegisterRow& row, const std::at
     const compliance::TAnalysis a = compliance::AnalyseHistory(*driver, from, 0);
     // No days read: no count, rather than a clean one.
     if (a.end <= a.begin)
-        return std::nullopt;
+        return counted;
     TInfringementCount count;
     for (const compliance::TInfringement& i : a.infringements) {
         ++count.all;
         count.vsi += i.severity == compliance::TSeverity::VerySerious;
         count.msi += i.severity == compliance::TSeverity::MostSerious;
     }
-    return count;
+    counted.count = count;
+    return counted;
 }
 
 } // namespace
@@ -114,8 +124,7 @@ void CountRecentInfringements(TRegister& r, const TCountOptions& options)
     if (options.progress && r.countsCached > 0)
         options.progress(r.countsCached, total);
 
-    std::vector<std::optional<TInfringementCount>> counts(toCount.size());
-    std::vector<char> failed(toCount.size(), 0);
+    std::vector<TCounted> counts(toCount.size());
     std::vector<bool> done(toCount.size(), false);
     if (!(options.cancel && options.cancel->load())) {
         TPoolOptions pool;
@@ -130,7 +139,7 @@ void CountRecentInfringements(TRegister& r, const TCountOptions& options)
                 throw; // not done
             } catch (const std::exception&) {
                 // The column stays empty for this driver, and the next run tries again.
-                failed[i] = 1;
+                counts[i] = {std::nullopt, false};
             }
         };
         done = RunOnPool(toCount.size(), count, pool);
@@ -142,10 +151,10 @@ void CountRecentInfringements(TRegister& r, const TCountOptions& options)
             r.cancelled = true;
             continue;
         }
-        toCount[i]->recentInfringements = counts[i];
+        toCount[i]->recentInfringements = counts[i].count;
         ++r.driversCounted;
-        if (!failed[i])
-            learnt.push_back({keys[i], DriverKey(*toCount[i]), counts[i]});
+        if (counts[i].lasting)
+            learnt.push_back({keys[i], DriverKey(*toCount[i]), counts[i].count});
     }
     if (options.cache)
         options.cache->UpdateCounts(learnt);

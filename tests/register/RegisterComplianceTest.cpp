@@ -4,6 +4,7 @@
 
 #include "DriverDaysBuilder.h"
 #include "VuBlockBuilder.h"
+#include "uRegisterCache.h"
 #include "uRegisterCompliance.h"
 
 #include <gtest/gtest.h>
@@ -221,7 +222,7 @@ TEST_F(RegisterCompliance, ABrokenCacheCostsTimeNeverTheCount)
     }
 }
 
-TEST_F(RegisterCompliance, ACancelKeepsWhatWasCountedAndTheNextRunCountsTheRest)
+TEST_F(RegisterCompliance, ACancelOrAnUnreadableArchiveLeavesTheRestForTheNextRun)
 {
     for (int i = 0; i < 5; ++i)
         Write("card" + std::to_string(i), Card("DF00000000000" + std::to_string(i), kMon, {kLong}));
@@ -250,14 +251,31 @@ TEST_F(RegisterCompliance, ACancelKeepsWhatWasCountedAndTheNextRunCountsTheRest)
     EXPECT_EQ(rest.countsCached, 2u);
     EXPECT_EQ(rest.driversCounted, 3u);
 
-    // A row whose archive went away after the listing: no count, and no failure.
-    reg::TRegister gone;
+    // An archive gone after the listing: the others are counted and shown, and
+    // the count is not kept, so that the next run reads the card again.
+    const fs::path kept = Write("kept", Card("DF000000000009", kMon, {kLong}));
     reg::TRegisterRow row;
-    row.cardNumber = "DF000000000000";
+    row.cardNumber = "DF000000000009";
     row.nationCode = 0x0D;
-    row.archiveFiles = {{Folder() / "gone", 1, 1, 1}};
-    gone.rows = {row};
-    reg::CountRecentInfringements(gone);
-    EXPECT_FALSE(gone.cancelled);
-    EXPECT_FALSE(gone.rows[0].recentInfringements);
+    row.archiveFiles = {{kept, 1, 1, 1}, {Folder() / "gone", 1, 1, 1}};
+    reg::TRegisterCache cache(Cache(), "trust");
+    reg::TCountOptions withCache;
+    withCache.cache = &cache;
+    for (int run = 0; run < 2; ++run) {
+        reg::TRegister r;
+        r.rows = {row};
+        reg::CountRecentInfringements(r, withCache);
+        EXPECT_FALSE(r.cancelled);
+        EXPECT_EQ(r.driversCounted, 1u) << run;
+        ASSERT_TRUE(r.rows[0].recentInfringements);
+        EXPECT_GT(r.rows[0].recentInfringements->all, 0);
+    }
+    // Every archive there: kept.
+    row.archiveFiles.pop_back();
+    for (const std::size_t counted : {1u, 0u}) {
+        reg::TRegister r;
+        r.rows = {row};
+        reg::CountRecentInfringements(r, withCache);
+        EXPECT_EQ(r.driversCounted, counted);
+    }
 }
