@@ -35,6 +35,9 @@ std::vector<bool> RunOnPool(std::size_t count, const std::function<void(std::siz
                 if (stop)
                     break;
             }
+            // A cancel from another thread stops the workers at once, without waiting for a report.
+            if (options.cancel && options.cancel->load())
+                break;
             const std::size_t i = next++;
             if (i >= count)
                 break;
