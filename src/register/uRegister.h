@@ -90,10 +90,10 @@ struct TRegisterRow {
     // The archive of the latest download, absolute (the viewer opens it); without a download that
     // counts, the latest of those set aside.
     std::filesystem::path latest;
-    // A driver's of the last days of the card's data, over all its archives (uRegisterCompliance.h); none when
-    // not counted or when the archives hold no day.
+    // A driver card's infringements of the last days of its data, over all its archives
+    // (uRegisterCompliance.h); none when not counted or when the archives hold no day.
     std::optional<TInfringementCount> recentInfringements;
-    std::vector<TRowArchive> archiveFiles; // every archive of this card / VU, by path (archives of them)
+    std::vector<TRowArchive> archiveFiles; // every archive of this card / VU (the `archives` of it), by path
 };
 
 enum class TOtherKind : std::uint8_t {
