@@ -12,6 +12,7 @@ int RunViewer(int argc, char** argv);
 int RunSignatures(int argc, char** argv);
 int RunCompliance(int argc, char** argv);
 int RunHistory(int argc, char** argv);
+int RunRegisterColumn(int argc, char** argv);
 int RunCard(int argc, char** argv);
 int RunVu(int argc, char** argv);
 int RunInspect(int argc, char** argv);

@@ -11,6 +11,7 @@
 //   signatures [--checks N]
 //   compliance [--days N] [--drivers N] [--runs N]
 //   history   [--days N] [--drivers N] [--archives N] [--runs N]
+//   register-column [--drivers N] [--archives N]
 //   card      [--file FILE] [--readings N]
 //   vu        [--file FILE] [--days N] [--repeats N]
 //   inspect   [--files N] [--file FILE]
@@ -60,6 +61,8 @@ int main(int argc, char** argv)
         return RunCompliance(argc, argv);
     if (std::strcmp(command, "history") == 0)
         return RunHistory(argc, argv);
+    if (std::strcmp(command, "register-column") == 0)
+        return RunRegisterColumn(argc, argv);
     if (std::strcmp(command, "card") == 0)
         return RunCard(argc, argv);
     if (std::strcmp(command, "vu") == 0)
@@ -68,6 +71,6 @@ int main(int argc, char** argv)
         return RunInspect(argc, argv);
     if (windows)
         return RunViewer(argc, argv);
-    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|inspect|signatures|viewer|compliance|history|card|vu [options]\n");
+    std::fprintf(stderr, "Usage: pellkit-bench wire|latency|passes|catalogue|make-data|register|inspect|signatures|viewer|compliance|history|register-column|card|vu [options]\n");
     return 2;
 }

@@ -474,6 +474,8 @@ constexpr int ComplianceOpenDay = 2708;          // how a row opens its day in t
 constexpr int ComplianceNotMade = 2709;
 constexpr int ComplianceNotPrinted = 2710;       // %1 the printer
 constexpr int ChartToAccountFor = 2711;          // the chart's legend: time without recorded activity
+// The register's infringement column (2900 to 2949).
+constexpr int RegisterCounting = 2900;           // %1 drivers counted, %2 drivers in all
 constexpr int RegisterDownloadFileTime = 2409;   // %1 the date: a card without a recorded download, its archive's time
 // The viewer's gaps, times and doubtful files (2600 to 2699).
 constexpr int ChartDayNoData = 2600;               // a day without data between recorded days
@@ -660,6 +662,7 @@ constexpr auto kUsedMessageCodes = std::to_array<int>({
     TabCompliance, ComplianceSavePdf, CompliancePrint, ComplianceSaveTitle, ComplianceSaveFailed,
     CompliancePdfFilter, InfringementCount, RegisterColumnInfringements, ComplianceOpenDay, ComplianceNotMade,
     ComplianceNotPrinted, ChartToAccountFor,
+    RegisterCounting,
     ChartDayNoData, ChartMonthNoData, ChartDrivenWithoutActivities, ChartTimesUtc, ViewerNoIdentification,
     TabCalibrations, LastCalibration, NextCalibrationDue, NoCalibration, ColumnPurpose, ColumnWorkshop,
     2611, 2612, 2613, CalibrationPurposeManufacturer, ChartLocalTime, ChartTimesLocal,

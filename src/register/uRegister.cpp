@@ -1,7 +1,9 @@
 #include "uRegister.h"
 
 #include "uRegisterCache.h"
+#include "uRegisterCompliance.h"
 #include "uRegisterFile.h"
+#include "uRegisterPool.h"
 #include "uRegisterReasons.h"
 #include "uTrustAnchors.h"
 #include "uViewText.h"
@@ -12,13 +14,10 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <exception>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -222,88 +221,24 @@ TFileFacts ReadGuarded(const fs::path& path, const std::vector<TTrustedKey>& key
     }
 }
 
-// Reads the files the cache did not answer for on a pool of worker threads
-// (the signature checks dominate, and the cores share them); progress and
-// cancel stay with the calling thread. A file not read because of a cancel
-// stays empty.
-class TParallelReader {
-public:
-    TParallelReader(const std::vector<TTrustedKey>& keys, const TTrustStore2& roots2) : keys_(keys), roots2_(roots2) {}
-
-    std::vector<std::optional<TFileFacts>> Read(const std::vector<fs::path>& paths, const TRegisterOptions& options,
-                                                std::size_t progressBase, std::size_t total)
-    {
-        std::vector<std::optional<TFileFacts>> facts(paths.size());
-        if (paths.empty())
-            return facts;
-        const std::size_t wanted = options.threads ? options.threads : std::thread::hardware_concurrency();
-        const std::size_t threads = std::clamp<std::size_t>(wanted, 1, std::min<std::size_t>(paths.size(), 16));
-        std::atomic<std::size_t> next{0};
-        std::mutex lock;
-        std::condition_variable changed;  // a file was read, or a worker ended
-        std::condition_variable reported; // the calling thread caught up, or stopped
-        bool stop = false;                // guarded by lock
-        std::size_t finished = 0;         // guarded by lock
-        std::size_t told = 0;             // guarded by lock: files the calling thread has reported
-        std::size_t running = threads;    // guarded by lock
-        const auto work = [&] {
-            for (;;) {
-                {
-                    // The workers stay at most one file each ahead of what is
-                    // reported: a cancel from the progress callback stops them
-                    // there (one worker: at the very next file).
-                    std::unique_lock guard(lock);
-                    reported.wait(guard, [&] { return stop || finished - told < threads; });
-                    if (stop)
-                        break;
-                }
-                const std::size_t i = next++;
-                if (i >= paths.size())
-                    break;
-                TFileFacts read = ReadGuarded(paths[i], keys_, roots2_);
-                const std::lock_guard guard(lock);
-                facts[i] = std::move(read);
-                ++finished;
-                changed.notify_one();
-            }
-            const std::lock_guard guard(lock);
-            --running;
-            changed.notify_one();
-        };
-        std::vector<std::jthread> pool;
-        pool.reserve(threads);
-        for (std::size_t t = 0; t < threads; ++t)
-            pool.emplace_back(work);
-
-        std::unique_lock guard(lock);
-        while (running > 0) {
-            // Woken by each file, and now and then to look at the cancel flag.
-            changed.wait_for(guard, std::chrono::milliseconds(100));
-            while (told < finished) {
-                const std::size_t now = finished;
-                if (options.progress) {
-                    guard.unlock();
-                    options.progress(progressBase + now, total);
-                    guard.lock();
-                }
-                // Files already begun are finished and kept; no new one is begun.
-                if (options.cancel && options.cancel->load())
-                    stop = true;
-                told = now;
-            }
-            if (options.cancel && options.cancel->load())
-                stop = true;
-            reported.notify_all();
-        }
-        guard.unlock();
-        pool.clear();
-        return facts;
-    }
-
-private:
-    const std::vector<TTrustedKey>& keys_;
-    const TTrustStore2& roots2_;
-};
+// Reads the files the cache did not answer for on the worker pool (the
+// signature checks dominate, and the cores share them); progress and cancel
+// stay with the calling thread. A file not read because of a cancel stays
+// empty.
+std::vector<std::optional<TFileFacts>> ReadInParallel(const std::vector<fs::path>& paths,
+                                                      const std::vector<TTrustedKey>& keys, const TTrustStore2& roots2,
+                                                      const TRegisterOptions& options, std::size_t progressBase,
+                                                      std::size_t total)
+{
+    std::vector<std::optional<TFileFacts>> facts(paths.size());
+    TPoolOptions pool;
+    pool.threads = options.threads;
+    pool.cancel = options.cancel;
+    if (options.progress)
+        pool.progress = [&](std::size_t done) { options.progress(progressBase + done, total); };
+    RunOnPool(paths.size(), [&](std::size_t i) { facts[i] = ReadGuarded(paths[i], keys, roots2); }, pool);
+    return facts;
+}
 
 } // namespace
 
@@ -436,7 +371,7 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
         readIndex.clear();
     }
     std::vector<std::optional<TFileFacts>> read =
-        TParallelReader(keys, roots2).Read(toRead, options, result.filesCached, total);
+        ReadInParallel(toRead, keys, roots2, options, result.filesCached, total);
     // The SQLite cache is written from this thread alone.
     std::vector<TCacheEntry> learnt;
     for (std::size_t r = 0; r < read.size(); ++r) {
@@ -451,6 +386,7 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
 
     std::map<std::string, std::pair<TRegisterRow, TCandidate>> rows;
     std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> calibrations; // key -> calibration time, next calibration
+    std::map<std::string, std::vector<TRowArchive>> archivesOf;
     std::size_t done = 0;
     for (; done < files.size(); ++done) {
         // After a cancel, rows and others hold the files before the first one not read.
@@ -477,6 +413,7 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
             if (!first && facts.calibrationTime >= latest->second.first)
                 latest->second = {facts.calibrationTime, facts.nextCalibration};
         }
+        archivesOf[key].push_back({file.path, file.size, file.mtime, file.modified});
         const bool fileTime = fromFileTime && facts.lastDownload != 0;
         TCandidate candidate{std::move(facts), file.path, !setAside, fileTime};
         auto [it, inserted] = rows.try_emplace(key, MakeRow(candidate), candidate);
@@ -510,6 +447,7 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
     for (auto& [key, entry] : rows) {
         if (const auto calibration = calibrations.find(key); calibration != calibrations.end())
             entry.first.nextCalibration.time = calibration->second.second;
+        entry.first.archiveFiles = std::move(archivesOf[key]);
         SetDue(entry.first, options.today);
         result.rows.push_back(std::move(entry.first));
     }
@@ -520,6 +458,14 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
             return aNone;
         return a.daysLeft < b.daysLeft;
     });
+    if (options.countInfringements && !result.cancelled) {
+        TCountOptions count;
+        count.cache = &cache;
+        count.threads = options.threads;
+        count.progress = options.countProgress;
+        count.cancel = options.cancel;
+        CountRecentInfringements(result, count);
+    }
     return result;
 }
 

@@ -60,6 +60,14 @@ struct TInfringementCount {
     friend bool operator==(const TInfringementCount&, const TInfringementCount&) = default;
 };
 
+// An archive of a row as it was listed: what its count of infringements is worked out from.
+struct TRowArchive {
+    std::filesystem::path path; // absolute
+    std::int64_t size = 0;
+    std::int64_t mtime = 0;    // the file clock's count, as the file system gives it
+    std::int64_t modified = 0; // mtime in seconds since 1970
+};
+
 struct TRegisterRow {
     TEntityKind kind = TEntityKind::DriverCard;
     // nation: the distinguishing sign ("D"), or the code in hex ("3Fh") when it names no country.
@@ -82,8 +90,10 @@ struct TRegisterRow {
     // The archive of the latest download, absolute (the viewer opens it); without a download that
     // counts, the latest of those set aside.
     std::filesystem::path latest;
-    // A driver's of the last days of its latest archive (uRegisterCompliance.h); none when not counted.
+    // A driver card's infringements of the last days of its data, over all its archives
+    // (uRegisterCompliance.h); none when not counted or when the archives hold no day.
     std::optional<TInfringementCount> recentInfringements;
+    std::vector<TRowArchive> archiveFiles; // every archive of this card / VU (the `archives` of it), by path
 };
 
 enum class TOtherKind : std::uint8_t {
@@ -118,7 +128,11 @@ struct TRegister {
     std::vector<TRegisterFolderError> unreadableFolders;
     std::size_t filesRead = 0;           // files read this run (the rest came from the cache)
     std::size_t filesCached = 0;
-    bool cancelled = false;              // stopped early: rows and others hold the files met before
+    std::size_t driversCounted = 0;      // drivers whose infringements were counted this run from their archives
+    std::size_t countsCached = 0;        // and those whose count came from the cache
+    // Stopped early: rows and others hold the files met before; after a cancel while counting, the rows are
+    // whole but some lack their count.
+    bool cancelled = false;
 };
 
 struct TRegisterOptions {
@@ -131,6 +145,10 @@ struct TRegisterOptions {
     std::filesystem::path trustedKeys;
     // Worker threads that read and verify the files not in the cache; 0: one per core.
     unsigned threads = 0;
+    // Also count each driver's recent infringements (uRegisterCompliance.h), cached with the files.
+    bool countInfringements = false;
+    // Drivers counted so far (from the cache or their archives), of all the driver card rows; may be empty.
+    std::function<void(std::size_t done, std::size_t total)> countProgress;
 };
 
 TRegister BuildRegister(const std::vector<std::filesystem::path>& folders, const TRegisterOptions& options);

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <climits>
+#include <cstdint>
 #include <system_error>
 #include <vector>
 
@@ -89,6 +91,7 @@ std::vector<std::string> Columns(sqlite3* db, const std::string& table)
 
 // The columns in the order Prepare makes them.
 const std::vector<std::string> kMetaColumns{"key", "value"};
+const std::vector<std::string> kCountColumns{"key", "driver", "counted", "all_count", "vsi", "msi"};
 const std::vector<std::string> kFileColumns{
     "path",   "folder",      "size",        "mtime",        "kind", "reason",        "card_number", "holder",
     "nation", "nation_code", "card_expiry", "registration", "vin",  "last_download", "verdict",
@@ -105,12 +108,13 @@ bool DropForeign(sqlite3* db, const std::string& table, const std::vector<std::s
 // version or with other trusted keys.
 bool Prepare(sqlite3* db, const std::string& trust)
 {
-    if (!DropForeign(db, "meta", kMetaColumns) || !DropForeign(db, "files", kFileColumns))
+    if (!DropForeign(db, "meta", kMetaColumns) || !DropForeign(db, "files", kFileColumns)
+        || !DropForeign(db, "counts", kCountColumns))
         return false;
     if (!Exec(db, "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)"))
         return false;
     const bool current = Meta(db, "version") == kVersion && Meta(db, "trust") == trust;
-    if (!current && !Exec(db, "DROP TABLE IF EXISTS files"))
+    if (!current && (!Exec(db, "DROP TABLE IF EXISTS files") || !Exec(db, "DROP TABLE IF EXISTS counts")))
         return false;
     if (!Exec(db, "CREATE TABLE IF NOT EXISTS files ("
                   " path TEXT PRIMARY KEY, folder TEXT NOT NULL, size INTEGER NOT NULL, mtime INTEGER NOT NULL,"
@@ -121,6 +125,12 @@ bool Prepare(sqlite3* db, const std::string& trust)
                   " card_expiry_time INTEGER NOT NULL, next_calibration INTEGER NOT NULL,"
                   " calibration_time INTEGER NOT NULL)")
         || !Exec(db, "CREATE INDEX IF NOT EXISTS files_folder ON files (folder)"))
+        return false;
+    // A table of its own: an older build that knows only the files keeps it as it is.
+    if (!Exec(db, "CREATE TABLE IF NOT EXISTS counts ("
+                  " key TEXT PRIMARY KEY, driver TEXT NOT NULL, counted INTEGER NOT NULL,"
+                  " all_count INTEGER NOT NULL, vsi INTEGER NOT NULL, msi INTEGER NOT NULL)")
+        || !Exec(db, "CREATE INDEX IF NOT EXISTS counts_driver ON counts (driver)"))
         return false;
     if (current)
         return true;
@@ -268,6 +278,62 @@ bool TRegisterCache::Update(const std::vector<TCacheEntry>& learnt, const std::v
     for (std::size_t i = 0; ok && i < goneFolders.size(); ++i) {
         removeFolder.Bind(1, goneFolders[i]);
         ok = removeFolder.Run();
+    }
+    if (ok && Exec(db_, "COMMIT"))
+        return true;
+    Exec(db_, "ROLLBACK");
+    return false;
+}
+
+std::unordered_map<std::string, std::optional<TInfringementCount>> TRegisterCache::Counts()
+{
+    std::unordered_map<std::string, std::optional<TInfringementCount>> counts;
+    if (!db_)
+        return counts;
+    TStatement select(db_, "SELECT key, counted, all_count, vsi, msi FROM counts");
+    while (select && sqlite3_step(select.get()) == SQLITE_ROW) {
+        const std::int64_t counted = select.Int(1);
+        const std::int64_t all = select.Int(2);
+        const std::int64_t vsi = select.Int(3);
+        const std::int64_t msi = select.Int(4);
+        // A row no build of ours writes is no answer: the driver is counted again.
+        if (counted == 0) {
+            counts.emplace(select.Text(0), std::nullopt);
+            continue;
+        }
+        if (counted != 1 || all < 0 || vsi < 0 || msi < 0 || vsi + msi > all || all > INT32_MAX)
+            continue;
+        counts.emplace(select.Text(0),
+                       TInfringementCount{static_cast<int>(all), static_cast<int>(vsi), static_cast<int>(msi)});
+    }
+    return counts;
+}
+
+bool TRegisterCache::UpdateCounts(const std::vector<TCountEntry>& learnt)
+{
+    if (!db_ || learnt.empty())
+        return db_ != nullptr;
+    if (!Exec(db_, "BEGIN IMMEDIATE"))
+        return false;
+    TStatement forget(db_, "DELETE FROM counts WHERE driver = ?1");
+    TStatement insert(db_, "INSERT OR REPLACE INTO counts (key, driver, counted, all_count, vsi, msi)"
+                           " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    bool ok = forget && insert;
+    for (std::size_t i = 0; ok && i < learnt.size(); ++i) {
+        const TCountEntry& entry = learnt[i];
+        // Counts of the driver's older sets of archives are of no more use.
+        forget.Bind(1, entry.driver);
+        ok = forget.Run();
+        if (!ok)
+            break;
+        const TInfringementCount count = entry.count.value_or(TInfringementCount{});
+        insert.Bind(1, entry.key);
+        insert.Bind(2, entry.driver);
+        insert.Bind(3, std::int64_t{entry.count ? 1 : 0});
+        insert.Bind(4, std::int64_t{count.all});
+        insert.Bind(5, std::int64_t{count.vsi});
+        insert.Bind(6, std::int64_t{count.msi});
+        ok = insert.Run();
     }
     if (ok && Exec(db_, "COMMIT"))
         return true;

@@ -1,10 +1,13 @@
 #pragma once
 // What the register learnt of each file, kept in a small SQLite database
-// keyed by path, size and modification time. The cache only saves time:
+// keyed by path, size and modification time, and each driver's count of
+// recent infringements, keyed by what it was worked out from (see
+// CountKey in uRegisterCompliance.h). The cache only saves time:
 // a database that cannot be opened, is corrupt, holds tables of another
 // shape or cannot be written is rebuilt or ignored, never an error of the
 // register.
 
+#include "uRegister.h"
 #include "uRegisterFile.h"
 
 #include <cstdint>
@@ -30,6 +33,13 @@ struct TCacheEntry {
     TCachedFile file;
 };
 
+// A driver's count as it was worked out: none when the archives held no day.
+struct TCountEntry {
+    std::string key;    // CountKey of the row
+    std::string driver; // the card's identity: its older counts are forgotten
+    std::optional<TInfringementCount> count;
+};
+
 class TRegisterCache {
 public:
     // trust names the trusted keys the verdicts were worked out with: a
@@ -46,6 +56,11 @@ public:
     // and the folders that are gone. False when nothing could be written.
     bool Update(const std::vector<TCacheEntry>& learnt, const std::vector<std::string>& gone,
                 const std::vector<std::string>& goneFolders = {});
+
+    // The counts kept, by key.
+    std::unordered_map<std::string, std::optional<TInfringementCount>> Counts();
+    // Keeps the counts in one transaction, each replacing those of its driver. False when nothing could be written.
+    bool UpdateCounts(const std::vector<TCountEntry>& learnt);
 
 private:
     enum class TOpen : std::uint8_t { Ok, Corrupt, Unavailable };

@@ -391,10 +391,17 @@ void TFormRegister::Refresh()
         if (done % kProgressStep == 0 || done == total)
             QMetaObject::invokeMethod(this, [this, done, total] { ShowProgress(done, total); }, Qt::QueuedConnection);
     };
+    options.countInfringements = true;
+    options.countProgress = [this](std::size_t done, std::size_t total) {
+        if (done % kProgressStep == 0 || done == total)
+            QMetaObject::invokeMethod(this, [this, done, total] { ShowProgress(done, total, true); },
+                                      Qt::QueuedConnection);
+    };
     worker_ = QThread::create([folders = folders_, options, result, error, cancel = cancel_] {
+        // The capture keeps alive the flag options.cancel points to.
+        static_cast<void>(cancel);
         try {
             *result = reg::BuildRegister(folders, options);
-            reg::CountRecentInfringements(*result, cancel.get());
         } catch (const std::exception& e) {
             *error = e.what();
         }
@@ -423,13 +430,13 @@ void TFormRegister::Refresh()
     worker_->start(QThread::LowPriority);
 }
 
-void TFormRegister::ShowProgress(std::size_t done, std::size_t total)
+void TFormRegister::ShowProgress(std::size_t done, std::size_t total, bool counting)
 {
     if (!worker_)
         return;
     pbReading->setRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX)));
     pbReading->setValue(static_cast<int>(std::min(done, total)));
-    lbStatus->setText(MessageText(msg::RegisterReading).arg(done).arg(total));
+    lbStatus->setText(MessageText(counting ? msg::RegisterCounting : msg::RegisterReading).arg(done).arg(total));
 }
 
 void TFormRegister::ShowStatus()

@@ -138,7 +138,8 @@ protected:
 private:
     void ShowContextMenu(const QPoint& at);
     void ApplyFilters();
-    void ShowProgress(std::size_t done, std::size_t total);
+    // counting: the drivers' infringements, after the files.
+    void ShowProgress(std::size_t done, std::size_t total, bool counting = false);
     void ShowRegister();
     void ShowStatus();
     void Stop();

@@ -3,6 +3,7 @@
 // test has settings and a per-user data folder (the cache) of its own.
 
 #include "CardImageBuilder.h"
+#include "DriverDaysBuilder.h"
 #include "CliHome.h"
 #include "CliStatus.h"
 #include "VuBlockBuilder.h"
@@ -136,6 +137,39 @@ TEST_F(RegisterCli, JsonDocumentTheSameFromTheCache)
     const TRun again = Cli({Archives(), "--json", "--today", "2020-07-20"});
     EXPECT_EQ(again.exitCode, status::kOk);
     EXPECT_EQ(again.out, run.out);
+}
+
+// Each driver card's infringements of its last 28 days, over all its
+// archives; null for a card without days; none for a VU; the table as it was.
+TEST_F(RegisterCli, JsonCountsEachDriversRecentInfringements)
+{
+    const std::uint32_t monday = kToday - 14 * kDay;
+    Write("long.ddd", pellkit::test::CardWithDays(
+                          TCardFields{}.Nation(0x0D).Number("DF000012345678").LastDownload(monday + kDay + 3600),
+                          monday, {"06:00 D 18:00 R"}));
+    const TRun run = Cli({Archives(), "--json", "--today", "2020-07-20"});
+    ASSERT_EQ(run.exitCode, status::kOk) << run.err.toStdString();
+    QJsonObject counted;
+    QJsonObject vu;
+    QJsonObject none;
+    for (const QJsonValue r : QJsonDocument::fromJson(run.out.toUtf8())["rows"].toArray()) {
+        const QJsonObject row = r.toObject();
+        if (row["cardNumber"].toString() == QLatin1String("DF000012345678"))
+            counted = row;
+        else if (row["cardNumber"].toString() == QLatin1String("ES00000000000001"))
+            none = row;
+        else
+            vu = row;
+    }
+    const QJsonObject count = counted["recentInfringements"].toObject();
+    EXPECT_GT(count["all"].toInt(), 0);
+    EXPECT_GE(count["all"].toInt(), count["vsi"].toInt() + count["msi"].toInt());
+    EXPECT_EQ(count["days"].toInt(), 28);
+    EXPECT_TRUE(none.contains("recentInfringements"));
+    EXPECT_TRUE(none["recentInfringements"].isNull());
+    EXPECT_FALSE(vu.contains("recentInfringements"));
+    // From the cache, the same document.
+    EXPECT_EQ(Cli({Archives(), "--json", "--today", "2020-07-20"}).out, run.out);
 }
 
 TEST_F(RegisterCli, TableOfTheSavedDestinationInTheInterfaceLanguage)

@@ -1,6 +1,7 @@
 #pragma once
-// "Reading archives: 120 of 10000" on a terminal, redrawn at most ten times a
-// second; nothing when standard error is not a terminal.
+// "Reading archives: 120 of 10000" (or another message of the same two
+// numbers) on a terminal, redrawn at most ten times a second; nothing when
+// standard error is not a terminal.
 
 #include "CliConsole.h"
 #include "uMessageCodes.h"
@@ -13,7 +14,10 @@
 
 class TArchiveReadProgress {
 public:
-    TArchiveReadProgress() : enabled_(StderrIsTerminal()) {}
+    explicit TArchiveReadProgress(int message = msg::RegisterReading)
+        : enabled_(StderrIsTerminal()), message_(message)
+    {
+    }
     ~TArchiveReadProgress() { Finish(); }
     TArchiveReadProgress(const TArchiveReadProgress&) = delete;
     TArchiveReadProgress& operator=(const TArchiveReadProgress&) = delete;
@@ -27,7 +31,7 @@ public:
             return;
         last_ = now;
         drawn_ = true;
-        QTextStream(stderr) << '\r' << MessageText(msg::RegisterReading).arg(done).arg(total) << Qt::flush;
+        QTextStream(stderr) << '\r' << MessageText(message_).arg(done).arg(total) << Qt::flush;
     }
     // Ends the line, so that what follows starts on its own.
     void Finish()
@@ -39,6 +43,7 @@ public:
 
 private:
     bool enabled_;
+    int message_;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point last_;
 };

@@ -11,6 +11,7 @@
 #include "uMessageCodes.h"
 #include "uPathQt.h"
 #include "uRegister.h"
+#include "uRegisterCompliance.h"
 #include "uRegisterTexts.h"
 #include "uTranslation.h"
 #include "uViewText.h"
@@ -165,6 +166,12 @@ QJsonObject RowJson(const reg::TRegisterRow& row)
         o.insert("holder", Text(row.holder));
         o.insert("cardExpiry", TextJson(row.cardExpiry));
         o.insert("expiryState", DeadlineJson(row.expiry, "valid", "expires-soon", "expired"));
+        o.insert("recentInfringements",
+                 row.recentInfringements ? QJsonValue(QJsonObject{{"all", row.recentInfringements->all},
+                                                                  {"vsi", row.recentInfringements->vsi},
+                                                                  {"msi", row.recentInfringements->msi},
+                                                                  {"days", reg::kRecentInfringementDays}})
+                                         : QJsonValue());
     } else {
         o.insert("registration", Text(row.registration));
         o.insert("vin", Text(row.vin));
@@ -212,7 +219,9 @@ int RunRegister(const QStringList& args)
         "left, the signature verdict of the latest archive and how many archives hold it. The most urgent come "
         "first; overdue rows and rows due within 7 days are marked. Files that are no tachograph data, "
         "generation-2 data or unreadable archives are listed apart. What is learnt of each file is kept in a "
-        "cache in the per-user data folder, so that a second run reads only new and changed files. Exit "
+        "cache in the per-user data folder, so that a second run reads only new and changed files. With --json, "
+        "each driver card also has its infringements of the last 28 days of its data, over all the card's "
+        "archives (counted again only when one of them changed). Exit "
         "status 5 when a folder cannot be read, 6 when interrupted (Ctrl-C)."));
     parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("folders of archives"), QStringLiteral("[DIR...]"));
     AddJsonOption(parser);
@@ -266,8 +275,20 @@ int RunRegister(const QStringList& args)
         paths.push_back(PathOfQString(folder));
         shownFolders << ShownPath(folder);
     }
+    // The count of each driver's infringements is for scripts: the table keeps its columns.
+    TArchiveReadProgress counting(msg::RegisterCounting);
+    if (JsonRequested(parser)) {
+        options.countInfringements = true;
+        options.countProgress = [&](std::size_t done, std::size_t total) {
+            if (Interrupted())
+                cancel = true;
+            progress.Finish();
+            counting.Update(done, total);
+        };
+    }
     const reg::TRegister result = reg::BuildRegister(paths, options);
     progress.Finish();
+    counting.Finish();
     if (result.cancelled) {
         QTextStream(stderr) << "pellkit-cli " << command << ": " << MessageText(msg::RegisterCancelled) << '\n';
         // A script asked for a document: what was read before the cancel.
