@@ -5,13 +5,20 @@
 // on the first run for 10,000 archives of 1,000 drivers, nothing measurable
 // (under 50 ms) on the second.
 //
-//   register-column [--drivers N] [--archives N]
+//   register-column [--drivers N] [--archives N] [--small] [--samples DIR]
 //
 // The archives are made-up generation-1 driver cards of 28 days each (and 3
 // of the download before), one driver's downloads following one another;
-// every third driver drives a day too long now and then. The register alone
+// every third driver drives a day too long now and then. Each card is as full
+// as one in service (events, faults, 200 vehicles, 112 places, control and
+// specific conditions, signature blocks; 13 KB): the column reads the
+// whole image, so a card of activities alone would make it look cheaper than
+// it is (--small: activities only). The register alone
 // and the register with the column each run twice over the same folder,
-// each pair with a cache of its own.
+// each pair with a cache of its own. With --samples, the column's first run
+// is also taken over as many copies of the real generation-2 card samples
+// there (few drivers, each with thousands of archives): what reading real
+// smart cards costs, which made-up ones can only approach.
 
 #include "Bench.h"
 #include "BenchSupport.h"
@@ -55,8 +62,92 @@ std::string DayChart(int driver, int day)
            " D " + At(start + 60 + first + second) + " A " + At(start + 75 + first + second) + " R";
 }
 
+using pellkit::test::Bytes;
+
+// VehicleRegistrationIdentification: nation, code page, 13 characters.
+Bytes Registration(int vehicle)
+{
+    std::string number = "AB" + std::to_string(1000 + vehicle % 9000) + "CD";
+    number.resize(13, ' ');
+    Bytes out = pellkit::test::Concat({Bytes{0x11}, Bytes{0x01}});
+    for (const char c : number)
+        out.push_back(static_cast<std::uint8_t>(c));
+    return out;
+}
+
+// The files a card in service holds besides its days, each record filled in
+// (so that the reader decodes what it would decode on a real card), times
+// within the days of the download.
+Bytes FullCard(const pellkit::test::TCardFields& fields, std::uint32_t firstDate, const std::vector<std::string>& days)
+{
+    using namespace pellkit::test;
+    constexpr std::uint8_t kEventsPerType = 12;
+    constexpr std::uint8_t kFaultsPerType = 24;
+    constexpr std::uint16_t kVehicles = 200;
+    constexpr std::uint8_t kPlaces = 112;
+    Bytes ring;
+    std::uint16_t previous = 0;
+    std::uint16_t newest = 0;
+    for (std::size_t d = 0; d < days.size(); ++d) {
+        const std::vector<std::uint16_t> changes = CardDayChanges(days[d]);
+        const auto length = static_cast<std::uint16_t>(12 + 2 * changes.size());
+        Bytes record = Concat({BE16(previous), BE16(length), BE32(firstDate + static_cast<std::uint32_t>(d) * kDaySeconds),
+                               BE16(static_cast<std::uint16_t>(d + 1)), BE16(100)});
+        for (const std::uint16_t change : changes)
+            AppendBE(record, change, 2);
+        newest = static_cast<std::uint16_t>(ring.size());
+        Append(ring, record);
+        previous = length;
+    }
+    const auto at = [&](std::size_t i) { return firstDate + static_cast<std::uint32_t>(i * 5437 % (days.size() * kDaySeconds)); };
+    const auto incident = [&](std::uint8_t type, std::size_t i) {
+        return Concat({Bytes{type}, BE32(at(i)), BE32(at(i) + 600), Registration(static_cast<int>(i))});
+    };
+    Bytes events;
+    for (std::uint8_t type = 1; type <= 6; ++type)
+        for (std::size_t i = 0; i < kEventsPerType; ++i)
+            Append(events, incident(type, i));
+    Bytes faults;
+    for (std::uint8_t type : {std::uint8_t{0x31}, std::uint8_t{0x35}})
+        for (std::size_t i = 0; i < kFaultsPerType; ++i)
+            Append(faults, incident(type, i));
+    Bytes vehicles = BE16(kVehicles - 1);
+    for (std::size_t i = 0; i < kVehicles; ++i) {
+        const auto km = static_cast<std::uint32_t>(100000 + i * 350);
+        Bytes record;
+        AppendBE(record, km, 3);
+        AppendBE(record, km + 340, 3);
+        Append(record, Concat({BE32(at(i)), BE32(at(i) + 3600), Registration(static_cast<int>(i % 7)), BE16(0)}));
+        Append(vehicles, record);
+    }
+    Bytes places{static_cast<std::uint8_t>(kPlaces - 1)};
+    for (std::size_t i = 0; i < kPlaces; ++i) {
+        Bytes record = Concat({BE32(at(i)), Bytes{static_cast<std::uint8_t>(i % 2), 0x11, 0x00}});
+        AppendBE(record, static_cast<std::uint32_t>(100000 + i * 700), 3);
+        Append(places, record);
+    }
+    CardImageBuilder card;
+    card.AddFile(0x0002, 0, Bytes(25, 0x01)).AddFile(0x0005, 0, Bytes(8, 0x02));
+    card.AddSigned(0x0501, CardImageBuilder::ApplicationIdentificationBody(
+                               {.noOfEventsPerType = kEventsPerType,
+                                .noOfFaultsPerType = kFaultsPerType,
+                                .activityStructureLength = static_cast<std::uint16_t>(ring.size()),
+                                .noOfCardVehicleRecords = kVehicles,
+                                .noOfCardPlaceRecords = kPlaces}));
+    card.AddFile(0xC100, 0, Bytes(194, 0x5A)).AddFile(0xC108, 0, Bytes(194, 0x5A));
+    card.AddSigned(0x0520, CardImageBuilder::IdentificationBody(fields.nation, fields.cardNumber, fields.surname,
+                                                                fields.firstNames));
+    card.AddCardDownload(*fields.lastDownload);
+    card.AddSigned(0x0502, events).AddSigned(0x0503, faults);
+    card.AddSigned(0x0504, Concat({BE16(0), BE16(newest), ring}));
+    card.AddSigned(0x0505, vehicles).AddSigned(0x0506, places);
+    card.AddSigned(0x0507, Concat({BE32(at(0)), Registration(1)}));
+    card.AddSigned(0x0508, Bytes(46, 0x00)).AddSigned(0x0522, Bytes(56 * 5, 0x00));
+    return card.Image();
+}
+
 // The downloads of one driver's card, each read out at the end of its days.
-std::vector<pellkit::test::Bytes> Archives(int driver, int archives)
+std::vector<pellkit::test::Bytes> Archives(int driver, int archives, bool full)
 {
     char number[17];
     std::snprintf(number, sizeof number, "C%015d", driver);
@@ -68,15 +159,58 @@ std::vector<pellkit::test::Bytes> Archives(int driver, int archives)
         for (int d = begin; d < end; ++d)
             charts.push_back(DayChart(driver, d));
         const std::uint32_t download = kMonday + static_cast<std::uint32_t>(end) * kDaySeconds;
-        out.push_back(pellkit::test::CardWithDays(
-            pellkit::test::TCardFields{}.Nation(0x11).Number(number).Holder("FLEET", "DRIVER").LastDownload(download),
-            kMonday + static_cast<std::uint32_t>(begin) * kDaySeconds, charts));
+        const auto fields =
+            pellkit::test::TCardFields{}.Nation(0x11).Number(number).Holder("FLEET", "DRIVER").LastDownload(download);
+        const std::uint32_t first = kMonday + static_cast<std::uint32_t>(begin) * kDaySeconds;
+        out.push_back(full ? FullCard(fields, first, charts) : pellkit::test::CardWithDays(fields, first, charts));
     }
     return out;
 }
 
 std::string Secs(double seconds) { return bench::Fixed(seconds, 2) + " s"; }
 std::string Milli(double seconds) { return bench::Fixed(seconds * 1000, 1) + " ms"; }
+
+// The column's first run over copies of the generation-2 card samples.
+int SamplesRun(const std::string& samplesDir, int files, const bench::TempDir& dir)
+{
+    std::vector<Bytes> samples;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(samplesDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".ddd" && name.rfind("card-", 0) == 0 && name.find("gen2") != std::string::npos)
+            samples.push_back(bench::ReadFile(entry.path()));
+    }
+    if (samples.empty()) {
+        std::fprintf(stderr, "register-column: no generation-2 card samples in %s\n", samplesDir.c_str());
+        return 0;
+    }
+    const auto folder = dir.Path() / "samples";
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < files; ++i) {
+        const Bytes& data = samples[static_cast<std::size_t>(i) % samples.size()];
+        std::ofstream(folder / ("S" + std::to_string(i) + ".DDD"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
+    reg::TRegisterOptions run;
+    run.today = kMonday;
+    bench::Clock::time_point countingFrom{};
+    run.countProgress = [&](std::size_t, std::size_t) {
+        if (countingFrom == bench::Clock::time_point{})
+            countingFrom = bench::Clock::now();
+    };
+    run.cacheFile = dir.Path() / "samples-cache" / "register.db";
+    run.countInfringements = true;
+    const reg::TRegister result = reg::BuildRegister({folder}, run);
+    const auto end = bench::Clock::now();
+    const double counting = countingFrom == bench::Clock::time_point{} ? 0 : bench::Seconds(end - countingFrom);
+    bench::Row("Register column",
+               std::to_string(files) + " copies of the " + std::to_string(samples.size()) +
+                   " generation-2 card samples (" + std::to_string(result.rows.size()) +
+                   " drivers), first run: the column's phase",
+               Secs(counting));
+    return 0;
+}
+
 
 } // namespace
 
@@ -86,12 +220,13 @@ int RunRegisterColumn(int argc, char** argv)
     const int drivers = static_cast<int>(std::clamp<long>(options.Number("drivers", 1000), 1, 100000));
     const int archives = static_cast<int>(std::clamp<long>(options.Number("archives", 10000), drivers, 1000000));
     const int each = std::max(1, archives / drivers);
+    const bool full = !options.Has("small");
     const bench::TempDir dir;
     const auto folder = dir.Path() / "archives";
     std::filesystem::create_directories(folder);
     std::uintmax_t bytes = 0;
     for (int d = 0; d < drivers; ++d) {
-        const auto made = Archives(d, each);
+        const auto made = Archives(d, each, full);
         for (std::size_t a = 0; a < made.size(); ++a) {
             std::ofstream out(folder / ("D" + std::to_string(d) + "_" + std::to_string(a) + ".DDD"), std::ios::binary);
             out.write(reinterpret_cast<const char*>(made[a].data()), static_cast<std::streamsize>(made[a].size()));
@@ -168,5 +303,7 @@ int RunRegisterColumn(int argc, char** argv)
                                       " of the goal); with the column minus without",
                Milli(columnSecond.counting) + "; " + Milli(addedSecond), "< 50 ms",
                bench::Verdict(columnSecond.counting < kSecondGoal));
+    if (options.Has("samples"))
+        return SamplesRun(options.Text("samples"), files, dir);
     return 0;
 }
