@@ -472,8 +472,7 @@ QWidget* TFormViewer::IdentityBox()
     return box;
 }
 
-QTreeWidget* TFormViewer::AddList(const char* name, int caption, const QList<int>& columns,
-                                  const QList<QStringList>& rows, const TListLinks& links)
+QTreeWidget* TFormViewer::NewList(const char* name, const QList<int>& columns)
 {
     auto* list = new QTreeWidget;
     list->setObjectName(QString::fromLatin1(name));
@@ -484,6 +483,13 @@ QTreeWidget* TFormViewer::AddList(const char* name, int caption, const QList<int
     for (const int c : columns)
         headers << Caption(c);
     list->setHeaderLabels(headers);
+    return list;
+}
+
+QTreeWidget* TFormViewer::AddList(const char* name, int caption, const QList<int>& columns,
+                                  const QList<QStringList>& rows, const TListLinks& links)
+{
+    QTreeWidget* list = NewList(name, columns);
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
     for (const QStringList& row : rows)

@@ -119,6 +119,8 @@ private:
     void AddCalibrations(const views::TVuTechnicalView& technical);
     void AddSignatures();
     void AddRecords();
+    // An empty list with the viewer's look and the columns' headings.
+    static QTreeWidget* NewList(const char* name, const QList<int>& columns);
     QTreeWidget* AddList(const char* name, int caption, const QList<int>& columns,
                          const QList<QStringList>& rows, const TListLinks& links = {});
 

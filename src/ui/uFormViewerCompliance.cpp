@@ -94,20 +94,6 @@ QString WeeklyRestText(const TAnalysis& a, const TWeek& w)
         .arg(Time(r.start), r.open ? QStringLiteral("\u2265 ") : QString(), Hours(r.minutes), Caption(kind));
 }
 
-QTreeWidget* NewList(const char* name, const QList<int>& columns)
-{
-    auto* list = new QTreeWidget;
-    list->setObjectName(QString::fromLatin1(name));
-    list->setRootIsDecorated(false);
-    list->setAlternatingRowColors(true);
-    list->setUniformRowHeights(true);
-    QStringList headers;
-    for (const int c : columns)
-        headers << Caption(c);
-    list->setHeaderLabels(headers);
-    return list;
-}
-
 } // namespace
 
 void TFormViewer::AnalyseCompliance()
