@@ -2,6 +2,7 @@
 // the card's data over all its archives, never older ones, nothing for what
 // is no card; cached so that an unchanged fleet is not read again.
 
+#include "ArchiveFolderTest.h"
 #include "DriverDaysBuilder.h"
 #include "VuBlockBuilder.h"
 #include "uRegisterCache.h"
@@ -50,21 +51,8 @@ std::vector<std::string> Days(int count, int index, const std::string& chart)
     return days;
 }
 
-class RegisterCompliance : public testing::Test {
+class RegisterCompliance : public TArchiveFolderTest {
 protected:
-    fs::path Folder() const { return fs::path(dir_.path().toStdString()) / "archives"; }
-    fs::path Cache() const { return fs::path(dir_.path().toStdString()) / "cache" / "register.db"; }
-
-    void SetUp() override { fs::create_directories(Folder()); }
-
-    fs::path Write(const std::string& name, const Bytes& bytes) const
-    {
-        const fs::path path = Folder() / name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-
     reg::TRegisterOptions Options() const
     {
         reg::TRegisterOptions options;
@@ -82,8 +70,6 @@ protected:
         EXPECT_NE(it, r.rows.end()) << card;
         return it == r.rows.end() ? std::nullopt : it->recentInfringements;
     }
-
-    QTemporaryDir dir_;
 };
 
 } // namespace

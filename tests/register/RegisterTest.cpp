@@ -2,6 +2,7 @@
 // one row per card or VU however many archives hold it; the cache and what
 // makes it read a file again; files that must never break the register.
 
+#include "ArchiveFolderTest.h"
 #include "CardImageBuilder.h"
 #include "CertTestKit.h"
 #include "FifoGuard.h"
@@ -88,21 +89,8 @@ Bytes SignedCard(const std::string& number, std::uint32_t lastDownload)
                                         Bytes(msCert.begin(), msCert.end()));
 }
 
-class Register : public testing::Test {
+class Register : public TArchiveFolderTest {
 protected:
-    fs::path Folder() const { return fs::path(dir_.path().toStdString()) / "archives"; }
-    fs::path Cache() const { return fs::path(dir_.path().toStdString()) / "cache" / "register.db"; }
-
-    void SetUp() override { fs::create_directories(Folder()); }
-
-    fs::path Write(const std::string& name, const Bytes& bytes) const
-    {
-        const fs::path path = Folder() / name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-
     reg::TRegister Run(const fs::path& keys = {}) const
     {
         reg::TRegisterOptions options;
@@ -125,8 +113,6 @@ protected:
                                      [&](const reg::TRegisterOther& o) { return o.path.filename() == name; });
         return it == r.others.end() ? nullptr : &*it;
     }
-
-    QTemporaryDir dir_;
 };
 
 } // namespace

@@ -16,11 +16,14 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -113,6 +116,29 @@ template <class D> void WhenModal(std::function<void(D&)> act, std::chrono::mill
     });
     timer->start();
 }
+
+// bytes as the file name in dir; its path.
+inline QString WriteFile(const QTemporaryDir& dir, const QString& name, const std::vector<std::uint8_t>& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return path;
+}
+
+// What the viewer's tests start from: fresh settings, English, the boxes
+// recorded and a folder of their own for the files they open.
+class TViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearSettings();
+        SetCurrentLanguage(lang::English);
+    }
+    TBoxRecorder boxes;
+    QTemporaryDir dir;
+};
 
 // The main window as the program starts it, in its own settings, writing
 // into dest and keeping its safety copies in spool.

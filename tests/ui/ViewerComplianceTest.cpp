@@ -45,25 +45,7 @@ Bytes LongDayCard()
         .Image();
 }
 
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const Bytes& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    return path;
-}
-
-class ViewerCompliance : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ClearSettings();
-        SetCurrentLanguage(lang::English);
-    }
-    TBoxRecorder boxes;
-    QTemporaryDir dir;
-};
+class ViewerCompliance : public TViewerTest {};
 
 } // namespace
 

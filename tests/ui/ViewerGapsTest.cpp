@@ -69,25 +69,7 @@ Bytes VuWithGapsAndCalibrations()
                            MakeTransferResponse(0x05, TechnicalData(3))});
 }
 
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const Bytes& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    return path;
-}
-
-class ViewerGaps : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ClearSettings();
-        SetCurrentLanguage(lang::English);
-    }
-    TBoxRecorder boxes;
-    QTemporaryDir dir;
-};
+class ViewerGaps : public TViewerTest {};
 
 } // namespace
 

@@ -40,15 +40,6 @@ public slots:
     void Open(const QUrl& url) { opened << url; }
 };
 
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const Bytes& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    return path;
-}
-
 QStringList TabTexts(const QTabWidget& tabs)
 {
     QStringList texts;
@@ -96,16 +87,7 @@ const QString kBuiltPosition = QStringLiteral("48.50833° N, 3.25333° W");
 const QUrl kBuiltUrl(QStringLiteral("geo:48.50833,-3.25333"));
 const QRegularExpression kPositionPattern(QStringLiteral("^\\d+\\.\\d{5}° [NS], \\d+\\.\\d{5}° [EW]$"));
 
-class SmartViewer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ClearSettings();
-        SetCurrentLanguage(lang::English);
-    }
-    TBoxRecorder boxes;
-    QTemporaryDir dir;
-};
+class SmartViewer : public TViewerTest {};
 
 TEST_F(SmartViewer, ShowsAVersion2CardFromItsSmartApplication)
 {

@@ -87,15 +87,6 @@ Bytes CardWithTwoEvents()
         .Image();
 }
 
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const Bytes& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    return path;
-}
-
 QStringList TabTexts(const QTabWidget& tabs)
 {
     QStringList texts;
@@ -104,16 +95,7 @@ QStringList TabTexts(const QTabWidget& tabs)
     return texts;
 }
 
-class Viewer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ClearSettings();
-        SetCurrentLanguage(lang::English);
-    }
-    TBoxRecorder boxes;
-    QTemporaryDir dir;
-};
+class Viewer : public TViewerTest {};
 
 // In German the names are German, the dates German, and the list still
 // sorts them by time: as text "02.01.2026" comes before "13.12.2025".
