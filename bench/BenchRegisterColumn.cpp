@@ -85,20 +85,8 @@ Bytes FullCard(const pellkit::test::TCardFields& fields, std::uint32_t firstDate
     constexpr std::uint8_t kFaultsPerType = 24;
     constexpr std::uint16_t kVehicles = 200;
     constexpr std::uint8_t kPlaces = 112;
-    Bytes ring;
-    std::uint16_t previous = 0;
     std::uint16_t newest = 0;
-    for (std::size_t d = 0; d < days.size(); ++d) {
-        const std::vector<std::uint16_t> changes = CardDayChanges(days[d]);
-        const auto length = static_cast<std::uint16_t>(12 + 2 * changes.size());
-        Bytes record = Concat({BE16(previous), BE16(length), BE32(firstDate + static_cast<std::uint32_t>(d) * kDaySeconds),
-                               BE16(static_cast<std::uint16_t>(d + 1)), BE16(100)});
-        for (const std::uint16_t change : changes)
-            AppendBE(record, change, 2);
-        newest = static_cast<std::uint16_t>(ring.size());
-        Append(ring, record);
-        previous = length;
-    }
+    const Bytes ring = CardActivityRing(firstDate, days, newest);
     const auto at = [&](std::size_t i) { return firstDate + static_cast<std::uint32_t>(i * 5437 % (days.size() * kDaySeconds)); };
     const auto incident = [&](std::uint8_t type, std::size_t i) {
         return Concat({Bytes{type}, BE32(at(i)), BE32(at(i) + 600), Registration(static_cast<int>(i))});

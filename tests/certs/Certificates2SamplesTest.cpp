@@ -3,6 +3,7 @@
 // failure only what failed and where.
 
 #include "Samples.h"
+#include "SmartVuBuilder.h"
 #include "uCardBlocks.h"
 #include "uCertificates2.h"
 
@@ -13,11 +14,6 @@
 namespace {
 
 using Span = std::span<const std::uint8_t>;
-
-std::uint16_t BE16(Span bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
 
 // The EU root, the store every sample must verify with.
 const TTrustStore2& EuStore()
@@ -74,37 +70,12 @@ TEST(Certificates2Samples, VuChainAndEveryTransferResponseVerify)
 {
     PELLKIT_REQUIRE_SAMPLE(bytes, "vu-pl-gen2v2.ddd");
     const Span all(bytes);
-    // Each transfer response: 76 3x, then record arrays (type 1, record size
-    // 2, count 2, records) up to the signature array (08h).
-    struct Response {
-        std::size_t start = 0;
-        std::vector<std::pair<std::uint8_t, Span>> arrays; // whole arrays, header included
-        Span signature;
-    };
-    std::vector<Response> responses;
-    std::size_t at = 0;
-    while (at + 2 <= all.size()) {
-        ASSERT_EQ(all[at], 0x76) << "at " << at;
-        Response r;
-        r.start = at;
-        at += 2;
-        while (true) {
-            ASSERT_LE(at + 5, all.size());
-            const std::size_t length = std::size_t{BE16(all, at + 1)} * BE16(all, at + 3);
-            ASSERT_LE(at + 5 + length, all.size());
-            if (all[at] == 0x08) {
-                r.signature = all.subspan(at + 5, length);
-                at += 5 + length;
-                break;
-            }
-            r.arrays.emplace_back(all[at], all.subspan(at, 5 + length));
-            at += 5 + length;
-        }
-        responses.push_back(r);
-    }
+    const std::vector<pellkit::test::SmartResponse> responses = pellkit::test::SplitSmartResponses(all);
+    ASSERT_FALSE(responses.empty());
+    ASSERT_EQ(responses.back().end, all.size()) << "the download is not transfer responses throughout";
     ASSERT_GE(responses.size(), 3u);
 
-    const Response& overview = responses[0];
+    const pellkit::test::SmartResponse& overview = responses[0];
     Span memberState, vu;
     for (const auto& [type, array] : overview.arrays) {
         if (type == 0x04)
@@ -120,7 +91,7 @@ TEST(Certificates2Samples, VuChainAndEveryTransferResponseVerify)
     ASSERT_EQ(chain.verdict, TSignatureVerdict::Valid) << chain.reason;
     EXPECT_EQ(chain.root, "FD45432001FFFF01");
 
-    for (const Response& r : responses) {
+    for (const pellkit::test::SmartResponse& r : responses) {
         SCOPED_TRACE(r.start);
         // The overview's signature leaves out its two certificate arrays.
         std::vector<std::uint8_t> signedBytes;

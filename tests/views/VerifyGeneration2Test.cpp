@@ -6,6 +6,7 @@
 #include "Samples.h"
 #include "u1bUtils.h"
 #include "SmartSigning.h"
+#include "SmartVuBuilder.h"
 #include "uCardBlocks.h"
 #include "uCertificates.h"
 #include "uTrustAnchors.h"
@@ -57,39 +58,6 @@ Bytes Block(std::uint16_t fid, std::uint8_t kind, Span body)
     Append(out, BE16(static_cast<std::uint16_t>(body.size())));
     Append(out, body);
     return out;
-}
-
-// A smart VU response: 76h TREP, then record arrays up to the signature array.
-struct Response {
-    std::size_t start = 0;
-    std::uint8_t trep = 0;
-    std::vector<std::pair<std::uint8_t, Span>> arrays; // headers included
-    Span signature;
-};
-
-std::vector<Response> Responses(Span all)
-{
-    const auto be16 = [&](std::size_t at) { return std::size_t{all[at]} << 8 | all[at + 1]; };
-    std::vector<Response> responses;
-    std::size_t at = 0;
-    while (at + 2 <= all.size() && all[at] == 0x76) {
-        Response r{at, all[at + 1], {}, {}};
-        at += 2;
-        while (at + 5 <= all.size()) {
-            const std::size_t length = be16(at + 1) * be16(at + 3);
-            if (at + 5 + length > all.size())
-                return responses;
-            if (all[at] == 0x08) {
-                r.signature = all.subspan(at + 5, length);
-                at += 5 + length;
-                break;
-            }
-            r.arrays.emplace_back(all[at], all.subspan(at, 5 + length));
-            at += 5 + length;
-        }
-        responses.push_back(r);
-    }
-    return responses;
 }
 
 std::vector<const TSignedPartCheck*> Generation2Parts(const views::TVerification& v)
@@ -158,7 +126,7 @@ TEST(VerifyGeneration2, BuilderCardsAndDownloadsOnBothCurveFamiliesAreValid)
         EXPECT_EQ(v.Overall(), TVerdict::Valid) << Describe(v);
         ASSERT_EQ(v.certificates.size(), 3u);
         EXPECT_EQ(v.certificates[0].subject, "VU certificate");
-        EXPECT_EQ(v.parts.size(), Responses(vu).size());
+        EXPECT_EQ(v.parts.size(), SplitSmartResponses(vu).size());
     }
 }
 
@@ -198,7 +166,7 @@ TEST(VerifyGeneration2, AChangedByteFailsThePartItLiesIn)
     }
 
     const Bytes vu = SignedSmartVu(pki);
-    const std::vector<Response> responses = Responses(vu);
+    const std::vector<SmartResponse> responses = SplitSmartResponses(vu);
     for (std::size_t i = 0; i < responses.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "response " << i);
         const Span last = responses[i].arrays.back().second;
@@ -329,7 +297,7 @@ TEST(VerifyGeneration2Samples, EveryPartOfEverySampleIsValid)
             EXPECT_EQ(Generation2Parts(v).size(), 14u);
             EXPECT_EQ(v.parts.size(), 12u + 14u);
         } else {
-            EXPECT_EQ(v.parts.size(), Responses(bytes).size());
+            EXPECT_EQ(v.parts.size(), SplitSmartResponses(bytes).size());
         }
     }
 }
@@ -361,7 +329,7 @@ TEST(VerifyGeneration2Samples, AChangedByteIsNamed)
         if (block.kind == cardkind::kDataG2 && block.fid == 0xC108)
             cases.push_back({"member state certificate", &card, block.BodyOffset() + 40, "member state certificate"});
     }
-    for (const Response& r : Responses(vu)) {
+    for (const SmartResponse& r : SplitSmartResponses(vu)) {
         for (const auto& [type, array] : r.arrays) {
             const std::size_t at = static_cast<std::size_t>(array.data() - vu.data()) + array.size() - 1;
             const bool certificate = type == 0x04 || type == 0x0F;

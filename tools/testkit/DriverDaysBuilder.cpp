@@ -33,11 +33,11 @@ std::vector<std::uint16_t> CardDayChanges(std::string_view chart)
     return words;
 }
 
-Bytes CardWithDays(const TCardFields& fields, std::uint32_t firstDate, const std::vector<std::string>& days)
+Bytes CardActivityRing(std::uint32_t firstDate, const std::vector<std::string>& days, std::uint16_t& newest)
 {
     Bytes ring;
     std::uint16_t previous = 0;
-    std::uint16_t newest = 0;
+    newest = 0;
     for (std::size_t d = 0; d < days.size(); ++d) {
         const std::vector<std::uint16_t> changes = CardDayChanges(days[d]);
         const auto length = static_cast<std::uint16_t>(12 + 2 * changes.size());
@@ -49,6 +49,13 @@ Bytes CardWithDays(const TCardFields& fields, std::uint32_t firstDate, const std
         Append(ring, record);
         previous = length;
     }
+    return ring;
+}
+
+Bytes CardWithDays(const TCardFields& fields, std::uint32_t firstDate, const std::vector<std::string>& days)
+{
+    std::uint16_t newest = 0;
+    const Bytes ring = CardActivityRing(firstDate, days, newest);
     CardImageBuilder card;
     card.AddApplicationIdentification({.activityStructureLength = static_cast<std::uint16_t>(ring.size())});
     if (fields.identification)

@@ -21,6 +21,10 @@ namespace pellkit::test {
 // The change words of one day on a card (slot 0).
 std::vector<std::uint16_t> CardDayChanges(std::string_view chart);
 
+// The days as a card's activity ring, the oldest first (00:00 UTC of
+// firstDate on); newest is set to the offset of the last day's record.
+Bytes CardActivityRing(std::uint32_t firstDate, const std::vector<std::string>& days, std::uint16_t& newest);
+
 // The application identification, identification and card download of
 // fields (its padTo is not used), and the days in the activity ring.
 Bytes CardWithDays(const TCardFields& fields, std::uint32_t firstDate, const std::vector<std::string>& days);

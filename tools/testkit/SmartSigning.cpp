@@ -87,22 +87,14 @@ Bytes SignedSmartCard(const SmartPki& pki, const std::map<std::uint16_t, Bytes>&
 Bytes SignedSmartVu(const SmartPki& pki, int days)
 {
     const Bytes made = MakeSmartVuDownload(2, days);
-    const std::span<const std::uint8_t> all(made);
+    const std::vector<SmartResponse> responses = SplitSmartResponses(made);
+    if (responses.empty() || responses.back().end != made.size())
+        throw std::invalid_argument("SignedSmartVu: a record array runs past the download");
     Bytes out;
-    std::size_t at = 0;
-    while (at + 2 <= all.size()) {
-        const std::uint8_t trep = all[at + 1];
-        at += 2;
+    for (const SmartResponse& r : responses) {
         Bytes arrays, covered;
-        while (at + 5 <= all.size()) {
-            const std::uint8_t type = all[at];
-            const std::size_t end = at + 5 + BE16At(all, at + 1) * BE16At(all, at + 3);
-            if (end > all.size())
-                throw std::invalid_argument("SignedSmartVu: a record array runs past the download");
-            Bytes array(all.begin() + static_cast<std::ptrdiff_t>(at), all.begin() + static_cast<std::ptrdiff_t>(end));
-            at = end;
-            if (type == 0x08)
-                break;
+        for (const auto& [type, whole] : r.arrays) {
+            Bytes array(whole.begin(), whole.end());
             if (type == 0x04)
                 array = RecordArray(0x04, {pki.MemberState()});
             else if (type == 0x0F)
@@ -112,7 +104,7 @@ Bytes SignedSmartVu(const SmartPki& pki, int days)
             Append(arrays, array);
         }
         Append(arrays, RecordArray(0x08, {pki.equipment.Sign(covered)}));
-        Append(out, MakeSmartResponse(trep, arrays));
+        Append(out, MakeSmartResponse(r.trep, arrays));
     }
     return out;
 }

@@ -313,4 +313,30 @@ Bytes MakeSmartVuDownload(int version, int days)
     return b;
 }
 
+std::vector<SmartResponse> SplitSmartResponses(std::span<const std::uint8_t> all)
+{
+    const auto be16 = [&](std::size_t at) { return std::size_t{all[at]} << 8 | all[at + 1]; };
+    std::vector<SmartResponse> responses;
+    std::size_t at = 0;
+    while (at + 2 <= all.size() && all[at] == 0x76) {
+        SmartResponse r{at, at, all[at + 1], {}, {}};
+        at += 2;
+        while (at + 5 <= all.size()) {
+            const std::size_t length = be16(at + 1) * be16(at + 3);
+            if (at + 5 + length > all.size())
+                return responses;
+            if (all[at] == 0x08) {
+                r.signature = all.subspan(at + 5, length);
+                at += 5 + length;
+                break;
+            }
+            r.arrays.emplace_back(all[at], all.subspan(at, 5 + length));
+            at += 5 + length;
+        }
+        r.end = at;
+        responses.push_back(r);
+    }
+    return responses;
+}
+
 } // namespace pellkit::test

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -101,5 +102,18 @@ Bytes SmartTechnicalData(const SmartTechnicalFields& fields);
 // with a card, driving and a place), events and faults, detailed speed and
 // technical data.
 Bytes MakeSmartVuDownload(int version, int days = 2);
+
+// A smart VU download as its transfer responses: 76h TREP, then record
+// arrays (headers included) up to the signature array, whose records are
+// kept apart. Stops where no response begins or an array runs past the end:
+// the last response's end tells how far the download was split.
+struct SmartResponse {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::uint8_t trep = 0;
+    std::vector<std::pair<std::uint8_t, std::span<const std::uint8_t>>> arrays;
+    std::span<const std::uint8_t> signature;
+};
+std::vector<SmartResponse> SplitSmartResponses(std::span<const std::uint8_t> download);
 
 } // namespace pellkit::test
