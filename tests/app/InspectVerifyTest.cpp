@@ -322,6 +322,28 @@ SignedVu SignedVuDownload(const certkit::TestKey& key, const certkit::Raw& ms, c
 }
 
 // One byte changed in a day's block makes it invalid and names that block.
+// Cut after its overview, in a day's activities: no whole download, with or
+// without --identity, and nothing shown of it.
+TEST_F(InspectVerify, InspectOfAVuDownloadCutAfterItsOverview)
+{
+    const SignedVu vu = SignedVuDownload(Equipment(), MsCert(), EquipmentCert());
+    const Bytes cut(vu.download.begin(), vu.download.begin() + static_cast<std::ptrdiff_t>(vu.overview.size() + 20));
+    for (const char* option : {"--identity", ""}) {
+        SCOPED_TRACE(option);
+        QStringList args{"inspect", Write("cut.ddd", cut)};
+        if (*option)
+            args << option;
+        const CliRun run = Cli(args);
+        EXPECT_EQ(run.exitCode, cli::kData);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(QString("cannot read the VU download: the download cannot be read from offset %1 on "
+                                             "(76 02 activities): ")
+                                         .arg(vu.overview.size())))
+            << run.err.toStdString();
+        EXPECT_EQ(run.err.count(" at offset "), 1) << run.err.toStdString();
+    }
+}
+
 TEST_F(InspectVerify, VerifyVuDownloadBlockByBlock)
 {
     const SignedVu vu = SignedVuDownload(Equipment(), MsCert(), EquipmentCert());

@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -117,30 +118,29 @@ int InspectOverview(QTextStream& out, const std::vector<std::uint8_t>& bytes, st
 {
     const std::uint8_t trep = bytes.size() > 1 ? bytes[1] : 0;
     const QLatin1String generation(views::GenerationName(views::VuGeneration(trep)));
+    // Read whole whatever is shown: a download cut after its overview is no whole download.
     TMemoryStream stream(bytes);
-    if (!IsGeneration2Trep(trep)) {
-        stream.SetPosition(start);
-        TF7601 overview;
-        overview.LoadFromStream(stream);
-        if (!identity) {
-            PrintTree(out, overview, 0);
-            out << "generation: " << generation << '\n';
-            return kExitOk;
-        }
-        out << "nation: " << NationText(overview.RegistrationNation()) << '\n';
-        out << "registration: " << Latin1(overview.RegistrationText()) << '\n';
-        out << "VIN: " << Latin1(overview.VinText()) << '\n';
-        out << "current date-time: " << TimeText(overview.CurrentDateTime()) << '\n';
-        out << "generation: " << generation << '\n';
-        return kExitOk;
-    }
-    // A smart download is read whole: its overview may come anywhere, or not at all.
     TVuDownload download;
     download.LoadFromStream(stream);
-    if (!identity) {
+    if (!IsGeneration2Trep(trep)) {
+        TMemoryStream overviewStream(bytes);
+        overviewStream.SetPosition(start);
+        TF7601 overview;
+        overview.LoadFromStream(overviewStream);
+        if (!identity) {
+            PrintTree(out, overview, 0);
+        } else {
+            out << "nation: " << NationText(overview.RegistrationNation()) << '\n';
+            out << "registration: " << Latin1(overview.RegistrationText()) << '\n';
+            out << "VIN: " << Latin1(overview.VinText()) << '\n';
+            out << "current date-time: " << TimeText(overview.CurrentDateTime()) << '\n';
+        }
+        out << "generation: " << generation << '\n';
+    } else if (!identity) {
         PrintTree(out, download, 0);
         out << "generation: " << generation << '\n';
     } else {
+        // A smart download's overview may come anywhere, or not at all.
         const vu1c::TVuOverview* overview = download.SmartOverview();
         if (!overview)
             throw ETachoError("no overview (76 21 or 76 31) in the VU download", 0);
@@ -153,7 +153,7 @@ int InspectOverview(QTextStream& out, const std::vector<std::uint8_t>& bytes, st
         out << "generation: " << generation << '\n';
     }
     if (const auto& stop = download.Stop())
-        throw ETachoError(DescribeStop(*stop), stop->offset);
+        throw std::runtime_error(DescribeStop(*stop)); // which says its offset
     return kExitOk;
 }
 
