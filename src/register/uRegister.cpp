@@ -384,9 +384,14 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
         factsOf[readIndex[r]] = std::move(read[r]);
     }
 
-    std::map<std::string, std::pair<TRegisterRow, TCandidate>> rows;
-    std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> calibrations; // key -> calibration time, next calibration
-    std::map<std::string, std::vector<TRowArchive>> archivesOf;
+    // One card or VU: its row as its best archive makes it, and what all its archives add.
+    struct TRowEntry {
+        TRegisterRow row;
+        TCandidate best;
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> calibration; // calibration time, next calibration
+        std::vector<TRowArchive> archives;
+    };
+    std::map<std::string, TRowEntry> rows;
     std::size_t done = 0;
     for (; done < files.size(); ++done) {
         // After a cancel, rows and others hold the files before the first one not read.
@@ -407,26 +412,19 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
         if (setAside)
             result.others.push_back(*setAside);
         const std::string key = IdentityKey(facts);
-        // The latest calibration any archive of the VU knows, unless its signature fails.
-        if (facts.nextCalibration != 0 && facts.verdict != views::TVerdict::Invalid) {
-            auto [latest, first] = calibrations.try_emplace(key, facts.calibrationTime, facts.nextCalibration);
-            if (!first && facts.calibrationTime >= latest->second.first)
-                latest->second = {facts.calibrationTime, facts.nextCalibration};
-        }
-        archivesOf[key].push_back({file.path, file.size, file.mtime, file.modified});
         const bool fileTime = fromFileTime && facts.lastDownload != 0;
         TCandidate candidate{std::move(facts), file.path, !setAside, fileTime};
-        auto [it, inserted] = rows.try_emplace(key, MakeRow(candidate), candidate);
-        auto& [row, best] = it->second;
-        if (!inserted) {
-            const int archives = row.archives;
-            if (Better(candidate, best)) {
-                row = MakeRow(candidate);
-                best = std::move(candidate);
-            }
-            row.archives = archives;
+        auto [it, inserted] = rows.try_emplace(key, TRowEntry{MakeRow(candidate), candidate, std::nullopt, {}});
+        TRowEntry& entry = it->second;
+        // The latest calibration any archive of the VU knows, unless its signature fails.
+        if (const TFileFacts& f = candidate.facts; f.nextCalibration != 0 && f.verdict != views::TVerdict::Invalid &&
+                                                   (!entry.calibration || f.calibrationTime >= entry.calibration->first))
+            entry.calibration = {f.calibrationTime, f.nextCalibration};
+        entry.archives.push_back({file.path, file.size, file.mtime, file.modified});
+        if (!inserted && Better(candidate, entry.best)) {
+            entry.row = MakeRow(candidate);
+            entry.best = std::move(candidate);
         }
-        ++row.archives;
     }
     // The files the cache answered for count too: the progress reaches its end.
     if (options.progress && !result.cancelled && result.filesRead < total)
@@ -445,11 +443,12 @@ TRegister BuildRegister(const std::vector<fs::path>& folders, const TRegisterOpt
     cache.Update(learnt, gone, goneFolders);
 
     for (auto& [key, entry] : rows) {
-        if (const auto calibration = calibrations.find(key); calibration != calibrations.end())
-            entry.first.nextCalibration.time = calibration->second.second;
-        entry.first.archiveFiles = std::move(archivesOf[key]);
-        SetDue(entry.first, options.today);
-        result.rows.push_back(std::move(entry.first));
+        if (entry.calibration)
+            entry.row.nextCalibration.time = entry.calibration->second;
+        entry.row.archives = static_cast<int>(entry.archives.size());
+        entry.row.archiveFiles = std::move(entry.archives);
+        SetDue(entry.row, options.today);
+        result.rows.push_back(std::move(entry.row));
     }
     std::stable_sort(result.rows.begin(), result.rows.end(), [](const TRegisterRow& a, const TRegisterRow& b) {
         const bool aNone = a.lastDownload == 0;

@@ -14,6 +14,9 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <iterator>
+#include <vector>
+
 namespace {
 
 // The register's reasons and the words that say them. A reason of another
@@ -35,19 +38,29 @@ constexpr TReasonText kReasonTexts[] = {
     {reg::reason::kCannotRead, msg::RegisterReasonCannotRead},
 };
 
+// The English form with its parts as groups: "%1 is cut short: %2 ..."
+QRegularExpression ReasonPattern(const char* english)
+{
+    QStringList pieces = QString::fromLatin1(english).split(QRegularExpression(QStringLiteral("%\\d")));
+    for (QString& piece : pieces)
+        piece = QRegularExpression::escape(piece);
+    return QRegularExpression(QLatin1Char('^') + pieces.join(QStringLiteral("(.*)")) + QLatin1Char('$'),
+                              QRegularExpression::DotMatchesEverythingOption);
+}
+
 QString ReasonText(const std::string& reason)
 {
+    // Made once: a refresh asks this of every file the register could not read.
+    static const std::vector<QRegularExpression> patterns = [] {
+        std::vector<QRegularExpression> all;
+        for (const TReasonText& form : kReasonTexts)
+            all.push_back(ReasonPattern(form.english));
+        return all;
+    }();
     const QString text = QString::fromStdString(reason);
-    for (const TReasonText& form : kReasonTexts) {
-        // The English form with its parts as groups: "%1 is cut short: %2 ..."
-        QStringList pieces = QString::fromLatin1(form.english).split(QRegularExpression(QStringLiteral("%\\d")));
-        for (QString& piece : pieces)
-            piece = QRegularExpression::escape(piece);
-        const QString pattern = pieces.join(QStringLiteral("(.*)"));
-        const QRegularExpressionMatch match =
-            QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'),
-                               QRegularExpression::DotMatchesEverythingOption)
-                .match(text);
+    for (std::size_t i = 0; i < std::size(kReasonTexts); ++i) {
+        const TReasonText& form = kReasonTexts[i];
+        const QRegularExpressionMatch match = patterns[i].match(text);
         if (!match.hasMatch())
             continue;
         // Both parts at once: a part that holds "%1" itself is not filled again.

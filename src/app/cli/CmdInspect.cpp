@@ -114,7 +114,7 @@ int InspectCard(QTextStream& out, const std::vector<std::uint8_t>& bytes, std::s
     return kExitOk;
 }
 
-int InspectOverview(QTextStream& out, const std::vector<std::uint8_t>& bytes, std::size_t start, bool identity)
+int InspectOverview(QTextStream& out, const std::vector<std::uint8_t>& bytes, bool identity)
 {
     const std::uint8_t trep = bytes.size() > 1 ? bytes[1] : 0;
     const QLatin1String generation(views::GenerationName(views::VuGeneration(trep)));
@@ -123,10 +123,10 @@ int InspectOverview(QTextStream& out, const std::vector<std::uint8_t>& bytes, st
     TVuDownload download;
     download.LoadFromStream(stream);
     if (!IsGeneration2Trep(trep)) {
-        TMemoryStream overviewStream(bytes);
-        overviewStream.SetPosition(start);
-        TF7601 overview;
-        overview.LoadFromStream(overviewStream);
+        const TF7601* read = download.Overview();
+        if (!read)
+            throw std::runtime_error(download.Stop() ? DescribeStop(*download.Stop()) : "no overview in the VU download");
+        const TF7601& overview = *read;
         if (!identity) {
             PrintTree(out, overview, 0);
         } else {
@@ -286,7 +286,7 @@ int InspectFile(const QString& command, const QString& path, bool identity)
     QTextStream out(&text);
     try {
         const int status = image.kind == TImageKind::DriverCard ? InspectCard(out, bytes, image.start, identity)
-                                                                : InspectOverview(out, bytes, image.start, identity);
+                                                                : InspectOverview(out, bytes, identity);
         out.flush();
         QTextStream(stdout) << text;
         if (image.kind == TImageKind::DriverCard && !CardIsComplete(command, path, bytes, image.start))
