@@ -8,8 +8,11 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -229,6 +232,9 @@ namespace {
 std::recursive_mutex gCatalogueMutex;
 std::unique_ptr<TSQLTables> gCatalogue;
 QString gCataloguePath; // empty: beside the executable
+// The texts found, by language and code: lists and charts ask for the same
+// few texts thousands of times, and the catalogue does not change while open.
+std::unordered_map<std::int64_t, QString> gTexts;
 
 } // namespace
 
@@ -249,6 +255,7 @@ void SetCataloguePath(const QString& path)
 {
     std::lock_guard lock(gCatalogueMutex);
     gCatalogue.reset();
+    gTexts.clear();
     gCataloguePath = path;
 }
 
@@ -276,10 +283,17 @@ void LookupMessage(int language, int code, QString& text)
 
 QString MessageTextIn(int language, int code)
 {
+    const std::int64_t key = static_cast<std::int64_t>(language) << 32 | static_cast<std::uint32_t>(code);
+    std::lock_guard lock(gCatalogueMutex);
+    if (const auto found = gTexts.find(key); found != gTexts.end())
+        return found->second;
     QString result;
     LookupMessage(language, code, result);
     if (result.isEmpty())
         LookupMessage(lang::English, code, result);
+    // A text not found is asked again: the catalogue may be one being made.
+    if (!result.isEmpty())
+        gTexts.emplace(key, result);
     return result;
 }
 

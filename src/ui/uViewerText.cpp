@@ -7,22 +7,11 @@
 #include "uTranslation.h"
 #include "uViewText.h"
 
-#include <QHash>
-
 #include <cmath>
 
 namespace viewer {
 
-QString Caption(int code)
-{
-    // The catalogue does not change while the program runs; the language may.
-    static QHash<std::pair<int, int>, QString> captions;
-    const std::pair key{CurrentLanguage(), code};
-    auto found = captions.constFind(key);
-    if (found == captions.constEnd())
-        found = captions.insert(key, MessageText(code));
-    return *found;
-}
+QString Caption(int code) { return MessageText(code); }
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 

@@ -19,8 +19,7 @@
 
 namespace viewer {
 
-// The catalogue's text in the interface language, looked up once: a list
-// of thousands of rows would otherwise ask the catalogue for each.
+// The catalogue's text in the interface language.
 QString Caption(int code);
 
 QString Utf8(const std::string& text);
