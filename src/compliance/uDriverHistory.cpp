@@ -34,6 +34,9 @@ struct TRank {
 struct TDayPart {
     TRank rank;
     std::vector<views::TActivitySpan> spans;
+    // A card's day ends where the card was read out; after that, the day is
+    // the VUs' to tell.
+    std::uint32_t until = UINT32_MAX;
 };
 
 // Spans from one archive, kept only while no newer one holds the same.
@@ -154,7 +157,7 @@ void THistoryBuilder::TState::AddCard(THistoryFile& file, std::span<const std::u
         auto& part = driver.cardDays[day.date];
         if (part && rank < part->rank)
             continue;
-        part = TDayPart{rank, day.spans};
+        part = TDayPart{rank, day.spans, views::RecordedUntil(day)};
     }
     for (const views::TSpecificConditionView& c : view.specificConditions)
         if (const auto condition = ConditionOfType(c.type))
@@ -273,8 +276,18 @@ THistories THistoryBuilder::Finish()
         h.surname = Trimmed(d.surname);
         h.firstNames = Trimmed(d.firstNames);
         std::set<std::size_t> used;
-        const auto take = [&](const TDayPart& part) {
-            h.timeline.spans.insert(h.timeline.spans.end(), part.spans.begin(), part.spans.end());
+        // Only what lies from `from` on is taken.
+        const auto take = [&](const TDayPart& part, std::uint32_t from = 0) {
+            bool any = false;
+            for (views::TActivitySpan span : part.spans) {
+                span.start = std::max(span.start, from);
+                if (span.end <= span.start)
+                    continue;
+                h.timeline.spans.push_back(span);
+                any = true;
+            }
+            if (!any && from != 0)
+                return;
             ++files[part.rank.file].daysUsed;
             used.insert(part.rank.file);
         };
@@ -283,9 +296,15 @@ THistories THistoryBuilder::Finish()
             for (; vu != d.vuDays.end() && vu->first < day; ++vu)
                 for (const auto& [vehicle, vehiclePart] : vu->second)
                     take(*vehiclePart);
-            if (vu != d.vuDays.end() && vu->first == day)
-                ++vu; // the card's own record of the day wins
             take(*part);
+            // The card's own record of the day wins while it lasts; a VU
+            // downloaded later may hold the rest of the day.
+            if (vu != d.vuDays.end() && vu->first == day) {
+                if (part->until < day + kDaySeconds)
+                    for (const auto& [vehicle, vehiclePart] : vu->second)
+                        take(*vehiclePart, part->until - part->until % 60);
+                ++vu;
+            }
             ++h.cardDays;
         }
         for (; vu != d.vuDays.end(); ++vu)

@@ -5,7 +5,8 @@
 // A day two archives of the card hold is taken from the newest download. A
 // day no card archive holds is completed from the VU downloads whose card
 // slots held the card (from insertion to withdrawal); a day several vehicles
-// hold is the sum of them, each vehicle's newest download. A VU's driving
+// hold is the sum of them, each vehicle's newest download. So is the rest of
+// a day the card was read out in, from the minute it was. A VU's driving
 // with no card in the slot belongs to no one: it is listed apart, per
 // vehicle, for the company to account for.
 //
