@@ -243,7 +243,7 @@ THistoryBuilder::~THistoryBuilder() = default;
 
 void THistoryBuilder::Add(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::uint32_t fileTime)
 {
-    state_->files.push_back({path, TArchiveKind::None, 0, {}, {}, 0});
+    state_->files.push_back({path, TArchiveKind::None, 0, {}, {}, 0, false});
     THistoryFile& file = state_->files.back();
     const TImage image = DetectImage(bytes);
     try {
@@ -253,6 +253,7 @@ void THistoryBuilder::Add(const std::filesystem::path& path, std::span<const std
         case TImageKind::Unknown: break;
         }
         file.error = "neither a driver card image nor a VU download";
+        file.notTachograph = true;
     } catch (const std::exception& e) {
         // The readers keep what they read; this is a fault of ours, not the file's.
         file.error = std::string("cannot read the file: ") + e.what();
@@ -261,7 +262,7 @@ void THistoryBuilder::Add(const std::filesystem::path& path, std::span<const std
 
 void THistoryBuilder::AddUnreadable(const std::filesystem::path& path, std::string reason)
 {
-    state_->files.push_back({path, TArchiveKind::None, 0, std::move(reason), {}, 0});
+    state_->files.push_back({path, TArchiveKind::None, 0, std::move(reason), {}, 0, false});
 }
 
 THistories THistoryBuilder::Finish()

@@ -43,6 +43,9 @@ struct THistoryFile {
     std::string error;   // English; empty when the file was read
     std::string warning; // English: where the reader stopped; what it read before is used
     int daysUsed = 0;    // days of any driver taken from this file
+    // Neither a card image nor a VU download: other data, not an archive
+    // that failed.
+    bool notTachograph = false;
     bool Read() const { return error.empty(); }
 };
 

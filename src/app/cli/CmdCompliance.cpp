@@ -332,8 +332,8 @@ int RunCompliance(const QStringList& args)
         "that could not be decided for want of data. A VU's driving without a card is listed apart. Folders "
         "are read as register reads them. Times are UTC. Exit status 0 when analysed, whatever was found; 4 "
         "when a FILE named cannot be read or is no tachograph data (the rest is still analysed; files in a "
-        "folder that are no tachograph data are only listed); 5 when a folder cannot be read or the PDF cannot "
-        "be written; 6 when interrupted (Ctrl-C)."));
+        "folder that are no tachograph data are only listed, those that are but cannot be used are named on "
+        "standard error); 5 when a folder cannot be read or the PDF cannot be written; 6 when interrupted (Ctrl-C)."));
     parser.addPositionalArgument(QStringLiteral("FILE|DIR"),
                                  QStringLiteral("Card images, VU downloads, folders of them; - reads standard input."),
                                  QStringLiteral("FILE|DIR..."));
@@ -442,11 +442,16 @@ int RunCompliance(const QStringList& args)
     for (std::size_t i = 0; i < histories.files.size(); ++i) {
         const THistoryFile& f = histories.files[i];
         const QString shown = ShownPath(f.path);
-        if (!f.Read() && i < inputs.size() && inputs[i].named) {
+        const bool named = i < inputs.size() && inputs[i].named;
+        if (!f.Read() && named) {
             // ReadImageFile's own sentence names the file already.
             const QString reason = Text(f.error);
             err << "pellkit-cli " << command << ": " << (reason.contains(shown) ? reason : shown + QStringLiteral(": ") + reason) << '\n';
             status = WorseExit(status, kExitData);
+        } else if (!f.Read() && !f.notTachograph) {
+            // An archive in a folder left out of the analysis: the user must
+            // know its days are missing, though the folder's other files count.
+            err << "pellkit-cli " << command << ": " << shown << ": " << Text(f.error) << " (not analysed)\n";
         } else if (!f.warning.empty()) {
             err << "pellkit-cli " << command << ": " << shown << ": " << Text(f.warning)
                 << " (what was read before is analysed)\n";
