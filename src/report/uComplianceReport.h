@@ -2,7 +2,8 @@
 // The compliance report a company keeps: for each driver and period, the
 // infringements with their article, times, measured value, limit and
 // seriousness, the week totals, the periods without recorded activity, the
-// rules that could not be decided, and lines for the driver's and the
+// rules that could not be decided, the archives its days came from (a
+// table that runs over pages as any other), and lines for the driver's and the
 // manager's signatures. Laid out for A4, in the interface language (texts
 // from the catalogue), painted on any paged device: a PDF here, a printer in
 // the window. QtGui only: no widgets.
@@ -38,6 +39,14 @@ struct TComplianceReport {
 // paths shown with shownPath.
 TComplianceReport AnalyseHistories(compliance::THistories histories, std::uint32_t from, std::uint32_t to,
                                    std::uint32_t created);
+
+// How the report falls on device's pages, without painting: the number of
+// pages, and whether any block runs past the foot of a page's body.
+struct TReportLayout {
+    int pages = 0;
+    bool overflows = false;
+};
+TReportLayout LayOutComplianceReport(QPagedPaintDevice& device, const TComplianceReport& report);
 
 // Paints the report on device page after page. False when the device
 // cannot be painted on.

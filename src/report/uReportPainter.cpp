@@ -113,6 +113,7 @@ public:
     }
 
     int Pages() const { return page_; }
+    bool Overflows() const { return overflows_; }
     double BodyWidth() const { return width_ - 2 * kMargin; }
 
     // A new page for a new driver (header names them) or for what follows.
@@ -144,6 +145,7 @@ public:
     {
         const double h = Height(title_, text, BodyWidth());
         Draw(title_, kMargin, y_, BodyWidth(), text, Qt::AlignLeft);
+        Placed(h);
         y_ += h + 3;
     }
 
@@ -153,6 +155,7 @@ public:
         Fit(h + 2 + keepWithNext);
         y_ += 2;
         Draw(heading_, kMargin, y_, BodyWidth(), text, Qt::AlignLeft);
+        Placed(h);
         y_ += h + 1.5;
     }
 
@@ -162,6 +165,7 @@ public:
         const double h = Height(font, text, BodyWidth());
         Fit(h);
         Draw(font, kMargin, y_, BodyWidth(), text, Qt::AlignLeft);
+        Placed(h);
         y_ += h + 1;
     }
 
@@ -173,6 +177,7 @@ public:
         Fit(h);
         Draw(bold_, kMargin, y_, labelWidth, label, Qt::AlignLeft);
         Draw(body_, kMargin + labelWidth, y_, BodyWidth() - labelWidth, value, Qt::AlignLeft);
+        Placed(h);
         y_ += h + 0.8;
     }
 
@@ -229,12 +234,21 @@ public:
             Draw(small_, x, y_ + 17.8, w, name, Qt::AlignLeft);
             Draw(small_, x, y_ + 27.8, w, MessageText(msg::ReportSignatureDate), Qt::AlignLeft);
         }
+        Placed(h);
         y_ += h;
     }
 
 private:
     double Px(double mm) const { return mm * px_; }
     double Bottom() const { return height_ - kMargin - kFooterSpace; }
+
+    // A block h high drawn at y_: past the foot of the body, it runs into
+    // the footer or off the page.
+    void Placed(double h)
+    {
+        if (y_ + h > Bottom() + 0.01)
+            overflows_ = true;
+    }
 
     void Fit(double h)
     {
@@ -282,6 +296,7 @@ private:
             painter_->drawLine(QPointF(Px(kMargin), Px(y_ + h)), QPointF(Px(width_ - kMargin), Px(y_ + h)));
             painter_->setPen(Qt::black);
         }
+        Placed(h);
         y_ += h;
     }
 
@@ -294,6 +309,7 @@ private:
     double height_ = 297;
     double y_ = 0;
     int page_ = 0;
+    bool overflows_ = false;
     QString running_;
     QFont body_, bold_, heading_, title_, small_, cell_, cellBold_;
 };
@@ -332,10 +348,8 @@ void DriverSection(TPages& pages, const TDriverReport& d)
     pages.Field(MessageText(msg::ReportCard), card);
     const bool data = a.end > a.begin;
     pages.Field(MessageText(msg::ReportPeriod), data ? PeriodText(a.begin, a.end) : MessageText(msg::ReportNone));
-    QStringList files;
-    for (const QString& f : d.files)
-        files << f;
-    pages.Field(MessageText(msg::ReportArchives), files.join(QStringLiteral(", ")));
+    if (d.files.empty())
+        pages.Field(MessageText(msg::ReportArchives), MessageText(msg::ReportNone));
     pages.Paragraph(MessageText(msg::ReportTimesUtc), true);
 
     TTable infringements{{MessageText(msg::ReportColumnRule), MessageText(msg::ReportColumnArticle),
@@ -408,6 +422,13 @@ void DriverSection(TPages& pages, const TDriverReport& d)
         pages.Heading(MessageText(msg::ReportNotes), pages.FirstRowsHeight(notes));
         pages.Table(notes);
     }
+    // A year's downloads run to pages: after the findings, one per row.
+    if (!d.files.empty()) {
+        TTable archives{{MessageText(msg::ReportArchives)}, Widths(pages, {1}), {}, {}};
+        for (const QString& f : d.files)
+            archives.rows.push_back({f});
+        pages.Table(archives);
+    }
     pages.Signatures(DriverName(h));
 }
 
@@ -439,6 +460,13 @@ void Lay(TPages& pages, const TComplianceReport& report)
 }
 
 } // namespace
+
+TReportLayout LayOutComplianceReport(QPagedPaintDevice& device, const TComplianceReport& report)
+{
+    TPages pages(device, nullptr, 0, report);
+    Lay(pages, report);
+    return {pages.Pages(), pages.Overflows()};
+}
 
 bool PaintComplianceReport(QPagedPaintDevice& device, const TComplianceReport& report)
 {
