@@ -11,6 +11,7 @@
 #include "uDriverHistory.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QString>
 
 #include <cstdint>
@@ -53,6 +54,19 @@ TReportLayout LayOutComplianceReport(QPagedPaintDevice& device, const TComplianc
 bool PaintComplianceReport(QPagedPaintDevice& device, const TComplianceReport& report);
 // The report as a PDF document (A4); empty when it could not be made.
 QByteArray CompliancePdf(const TComplianceReport& report);
+
+// The findings as the report, the viewer and the command line write them.
+// Minutes as hours and minutes: "10:01", "-0:05".
+QString Hours(long long minutes);
+// "SI", "VSI", "MSI", or the catalogue's "below serious".
+QString SeverityText(compliance::TSeverity severity);
+// The background of an infringement of that severity; invalid (none) below serious.
+QColor SeverityTint(compliance::TSeverity severity);
+// The catalogue's "regular", "reduced", "short".
+QString WeeklyRestKindText(compliance::TWeeklyRestKind kind);
+// The weekly rest a week counts, "<start>, [≥ ]h:mm, <kind>", or the
+// catalogue's "no weekly rest".
+QString WeeklyRestText(const compliance::TAnalysis& a, const compliance::TWeek& week);
 
 enum class TWriteOutcome : std::uint8_t { Written, Exists, Failed };
 // Writes bytes to path through a temporary file beside it, synced, then

@@ -42,42 +42,7 @@ TCivilTime Civil(std::uint32_t time)
 // texts; the same on every machine for one language.
 QString Time(std::uint32_t time) { return LocaleDateTimeText(CurrentLanguage(), Civil(time)); }
 
-// "10:01"
-QString Duration(long long minutes)
-{
-    const QString sign = minutes < 0 ? QStringLiteral("-") : QString();
-    minutes = std::llabs(minutes);
-    return sign + QString::number(minutes / 60) + QLatin1Char(':') + QString::number(minutes % 60).rightJustified(2, QLatin1Char('0'));
-}
-
 QString RuleText(compliance::TRule rule) { return MessageText(msg::ReportRuleFirst + static_cast<int>(rule)); }
-
-QString SeverityText(compliance::TSeverity severity)
-{
-    return severity == compliance::TSeverity::BelowSerious ? MessageText(msg::ReportBelowSerious)
-                                                           : QString::fromLatin1(compliance::SeverityName(severity));
-}
-
-QColor SeverityTint(compliance::TSeverity severity)
-{
-    switch (severity) {
-    case compliance::TSeverity::MostSerious: return QColor(0xF6, 0xC9, 0xC9);
-    case compliance::TSeverity::VerySerious: return QColor(0xFB, 0xE0, 0xC4);
-    case compliance::TSeverity::Serious: return QColor(0xFF, 0xF3, 0xC4);
-    case compliance::TSeverity::BelowSerious: break;
-    }
-    return {};
-}
-
-QString WeeklyRestKindText(compliance::TWeeklyRestKind kind)
-{
-    switch (kind) {
-    case compliance::TWeeklyRestKind::Reduced: return MessageText(msg::ReportRestReduced);
-    case compliance::TWeeklyRestKind::Short: return MessageText(msg::ReportRestShort);
-    case compliance::TWeeklyRestKind::Regular: break;
-    }
-    return MessageText(msg::ReportRestRegular);
-}
 
 struct TTable {
     std::vector<QString> headers;
@@ -361,7 +326,7 @@ void DriverSection(TPages& pages, const TDriverReport& d)
                          {}};
     for (const compliance::TInfringement& i : a.infringements) {
         infringements.rows.push_back({RuleText(i.rule), QString::fromStdString(i.article), Time(i.start), Time(i.end),
-                                      Duration(i.measuredMinutes), Duration(i.limitMinutes), SeverityText(i.severity)});
+                                      Hours(i.measuredMinutes), Hours(i.limitMinutes), SeverityText(i.severity)});
         infringements.tints.push_back(SeverityTint(i.severity));
     }
     pages.Heading(MessageText(msg::ReportInfringements), pages.FirstRowsHeight(infringements));
@@ -378,17 +343,10 @@ void DriverSection(TPages& pages, const TDriverReport& d)
                  {},
                  {}};
     for (const compliance::TWeek& w : a.weeks) {
-        QString rest = MessageText(msg::ReportNoWeeklyRest);
-        if (w.weeklyRest && *w.weeklyRest < a.weeklyRests.size()) {
-            const compliance::TWeeklyRest& r = a.weeklyRests[*w.weeklyRest];
-            rest = QStringLiteral("%1, %2%3, %4")
-                       .arg(Time(r.start), r.open ? QStringLiteral("\u2265 ") : QString(), Duration(r.minutes),
-                            WeeklyRestKindText(r.kind));
-        }
         QString week = LocaleDateText(CurrentLanguage(), Civil(w.begin));
         if (!w.complete)
             week += QStringLiteral(" (") + MessageText(msg::ReportWeekIncomplete) + QLatin1Char(')');
-        weeks.rows.push_back({week, Duration(w.drivingMinutes), Duration(w.workingMinutes), rest});
+        weeks.rows.push_back({week, Hours(w.drivingMinutes), Hours(w.workingMinutes), WeeklyRestText(a, w)});
     }
     pages.Heading(MessageText(msg::ReportWeeks), pages.FirstRowsHeight(weeks));
     if (weeks.rows.empty())
@@ -402,7 +360,7 @@ void DriverSection(TPages& pages, const TDriverReport& d)
                    {},
                    {}};
     for (const compliance::TPeriod& p : a.unknownPeriods)
-        unknown.rows.push_back({Time(p.start), Time(p.end), Duration(p.Minutes())});
+        unknown.rows.push_back({Time(p.start), Time(p.end), Hours(p.Minutes())});
     pages.Heading(MessageText(msg::ReportUnknownPeriods), pages.FirstRowsHeight(unknown));
     if (unknown.rows.empty())
         pages.Paragraph(MessageText(msg::ReportNone));
@@ -453,13 +411,56 @@ void Lay(TPages& pages, const TComplianceReport& report)
         QString vehicle = Text(p.registration);
         if (!p.vin.empty())
             vehicle += (vehicle.isEmpty() ? QString() : QStringLiteral(" \u00B7 ")) + Text(p.vin);
-        table.rows.push_back({vehicle, Time(p.period.start), Time(p.period.end), Duration(p.period.Minutes())});
+        table.rows.push_back({vehicle, Time(p.period.start), Time(p.period.end), Hours(p.period.Minutes())});
     }
     pages.Heading(MessageText(msg::ReportDrivingWithoutCard), pages.FirstRowsHeight(table));
     pages.Table(table);
 }
 
 } // namespace
+
+QString Hours(long long minutes)
+{
+    const QString sign = minutes < 0 ? QStringLiteral("-") : QString();
+    minutes = std::llabs(minutes);
+    return sign + QString::number(minutes / 60) + QLatin1Char(':') + QString::number(minutes % 60).rightJustified(2, QLatin1Char('0'));
+}
+
+QString SeverityText(compliance::TSeverity severity)
+{
+    return severity == compliance::TSeverity::BelowSerious ? MessageText(msg::ReportBelowSerious)
+                                                           : QString::fromLatin1(compliance::SeverityName(severity));
+}
+
+QColor SeverityTint(compliance::TSeverity severity)
+{
+    switch (severity) {
+    case compliance::TSeverity::MostSerious: return QColor(0xF6, 0xC9, 0xC9);
+    case compliance::TSeverity::VerySerious: return QColor(0xFB, 0xE0, 0xC4);
+    case compliance::TSeverity::Serious: return QColor(0xFF, 0xF3, 0xC4);
+    case compliance::TSeverity::BelowSerious: break;
+    }
+    return {};
+}
+
+QString WeeklyRestKindText(compliance::TWeeklyRestKind kind)
+{
+    switch (kind) {
+    case compliance::TWeeklyRestKind::Reduced: return MessageText(msg::ReportRestReduced);
+    case compliance::TWeeklyRestKind::Short: return MessageText(msg::ReportRestShort);
+    case compliance::TWeeklyRestKind::Regular: break;
+    }
+    return MessageText(msg::ReportRestRegular);
+}
+
+QString WeeklyRestText(const compliance::TAnalysis& a, const compliance::TWeek& week)
+{
+    if (!week.weeklyRest || *week.weeklyRest >= a.weeklyRests.size())
+        return MessageText(msg::ReportNoWeeklyRest);
+    const compliance::TWeeklyRest& r = a.weeklyRests[*week.weeklyRest];
+    return QStringLiteral("%1, %2%3, %4")
+        .arg(Time(r.start), r.open ? QStringLiteral("\u2265 ") : QString(), Hours(r.minutes), WeeklyRestKindText(r.kind));
+}
 
 TReportLayout LayOutComplianceReport(QPagedPaintDevice& device, const TComplianceReport& report)
 {

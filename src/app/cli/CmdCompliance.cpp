@@ -40,14 +40,7 @@ QString TimeText(std::uint32_t time)
     return iso.left(10) + QLatin1Char(' ') + iso.mid(11, 5);
 }
 
-// "10:01"
-QString Hours(long long minutes)
-{
-    const QString sign = minutes < 0 ? QStringLiteral("-") : QString();
-    minutes = std::llabs(minutes);
-    return sign + QString::number(minutes / 60) + QLatin1Char(':') +
-           QString::number(minutes % 60).rightJustified(2, QLatin1Char('0'));
-}
+using report::Hours;
 
 const char* DailyRestKindName(TDailyRestKind kind)
 {
