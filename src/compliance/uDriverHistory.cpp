@@ -18,9 +18,7 @@ namespace compliance {
 namespace {
 
 constexpr std::uint32_t kDaySeconds = 86400;
-// Five weeks: the fortnight and the compensation of a reduced weekly rest by
-// the end of the third week following reach that far.
-constexpr std::uint32_t kContext = 35 * kDaySeconds;
+constexpr std::uint32_t kContextSeconds = 35 * kDaySeconds;
 
 // Which of two archives holding a day wins: the newer download, then the
 // newer file, then the one added later.
@@ -70,14 +68,6 @@ struct TVehicleState {
     std::string registration, vin;
     std::map<std::uint32_t, std::optional<TNoCardPart>> days;
 };
-
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // Sorts by nation, then number.
 std::string DriverKey(std::uint8_t nation, const std::string& number)
@@ -137,7 +127,7 @@ void THistoryBuilder::TState::AddCard(THistoryFile& file, std::span<const std::u
         file.error = "the card image has no identification: its days belong to no known card";
         return;
     }
-    const std::string number = Trimmed(view.identity.cardNumber);
+    const std::string& number = view.identity.cardNumber;
     if (number.empty()) {
         file.error = "the card image names no card number";
         return;
@@ -176,7 +166,7 @@ void THistoryBuilder::TState::AddVu(THistoryFile& file, std::span<const std::uin
     file.download = view.currentDateTime;
     const TRank rank{file.download, fileTime, files.size() - 1};
     const std::string vehicleKey =
-        !Trimmed(view.vin).empty() ? "vin\n" + view.vin : DriverKey(view.registration.nation, view.registration.number);
+        !view.vin.empty() ? "vin\n" + view.vin : DriverKey(view.registration.nation, view.registration.number);
 
     // The driver cards in each slot, with the time they were in it.
     struct TStay {
@@ -188,7 +178,7 @@ void THistoryBuilder::TState::AddVu(THistoryFile& file, std::span<const std::uin
     for (const views::TCardInsertionView& in : view.cardInsertions) {
         if (!in.card || in.card->cardType != 1)
             continue;
-        const std::string number = Trimmed(in.card->number);
+        const std::string& number = in.card->number;
         if (number.empty())
             continue;
         TDriverState& driver = Driver(in.card->nation, number);
@@ -234,6 +224,14 @@ void THistoryBuilder::TState::AddVu(THistoryFile& file, std::span<const std::uin
     }
 }
 
+THistoryOptions ContextOf(std::uint32_t from, std::uint32_t to)
+{
+    THistoryOptions o;
+    o.from = from > kContextSeconds ? from - kContextSeconds : 0;
+    o.to = to == 0 ? 0 : to < UINT32_MAX - kContextSeconds ? to + kContextSeconds : UINT32_MAX;
+    return o;
+}
+
 THistoryBuilder::THistoryBuilder(THistoryOptions options) : state_(std::make_unique<TState>())
 {
     state_->options = options;
@@ -274,8 +272,8 @@ THistories THistoryBuilder::Finish()
         h.nation = d.nation;
         h.nationAlpha = views::NationAlpha(d.nation);
         h.cardNumber = d.cardNumber;
-        h.surname = Trimmed(d.surname);
-        h.firstNames = Trimmed(d.firstNames);
+        h.surname = d.surname;
+        h.firstNames = d.firstNames;
         std::set<std::size_t> used;
         // Only what lies from `from` on is taken.
         const auto take = [&](const TDayPart& part, std::uint32_t from = 0) {
@@ -333,7 +331,7 @@ THistories THistoryBuilder::Finish()
                 if (!periods.empty() && periods.back().period.end == p.start)
                     periods.back().period.end = p.end;
                 else
-                    periods.push_back({Trimmed(v.registration), Trimmed(v.vin), part->rank.file, p});
+                    periods.push_back({v.registration, v.vin, part->rank.file, p});
             }
         }
         out.drivingWithoutCard.insert(out.drivingWithoutCard.end(), periods.begin(), periods.end());
@@ -366,8 +364,9 @@ TAnalysis AnalyseHistory(const TDriverHistory& history, std::uint32_t from, std:
     if (from == 0 && to == 0)
         return Analyse(history.timeline);
     const TWindow window{from, to == 0 ? UINT32_MAX : to};
-    const std::uint32_t lo = from > kContext ? from - kContext : 0;
-    const std::uint32_t hi = window.to < UINT32_MAX - kContext ? window.to + kContext : UINT32_MAX;
+    const THistoryOptions context = ContextOf(from, to);
+    const std::uint32_t lo = context.from;
+    const std::uint32_t hi = context.to == 0 ? UINT32_MAX : context.to;
     TTimeline clipped;
     clipped.conditions = history.timeline.conditions;
     bool inside = false;

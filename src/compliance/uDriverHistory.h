@@ -83,6 +83,11 @@ struct THistoryOptions {
     std::uint32_t to = 0;
 };
 
+// The days to keep to analyse [from, to) (0: unbounded): five weeks either
+// side, as far as the fortnight and the compensation of a reduced weekly
+// rest by the end of the third week following reach.
+THistoryOptions ContextOf(std::uint32_t from, std::uint32_t to);
+
 class THistoryBuilder {
 public:
     explicit THistoryBuilder(THistoryOptions options = {});

@@ -14,13 +14,11 @@
 #include "uTranslation.h"
 #include "uViewText.h"
 
-#include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTextStream>
-#include <QTimeZone>
 
 #include <chrono>
 #include <optional>
@@ -293,15 +291,6 @@ void PrintReport(QTextStream& out, const report::TComplianceReport& r)
 
 // ---- the inputs --------------------------------------------------------------------
 
-std::optional<std::uint32_t> ParseDay(const QString& text)
-{
-    // A date and nothing else, as register's --today takes it.
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid() || date.year() < 1970 || date.year() > 2105)
-        return std::nullopt;
-    return static_cast<std::uint32_t>(QDateTime(date, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch());
-}
-
 struct TInput {
     QString path;                    // as given or found
     bool named = false;              // given on the command line: its failure is the run's
@@ -352,13 +341,13 @@ int RunCompliance(const QStringList& args)
     std::uint32_t from = 0;
     std::uint32_t to = 0;
     if (parser.isSet(QStringLiteral("from"))) {
-        const auto day = ParseDay(parser.value(QStringLiteral("from")));
+        const auto day = ParseDayOption(parser.value(QStringLiteral("from")));
         if (!day)
             return UsageError(command, QStringLiteral("--from takes a date YYYY-MM-DD"));
         from = *day;
     }
     if (parser.isSet(QStringLiteral("to"))) {
-        const auto day = ParseDay(parser.value(QStringLiteral("to")));
+        const auto day = ParseDayOption(parser.value(QStringLiteral("to")));
         if (!day)
             return UsageError(command, QStringLiteral("--to takes a date YYYY-MM-DD"));
         to = *day + 86400;
@@ -394,12 +383,8 @@ int RunCompliance(const QStringList& args)
     }
 
     InstallInterruptHandler();
-    THistoryOptions options;
     // Weeks around the period decide the rules that look back and ahead.
-    constexpr std::uint32_t kContext = 35 * 86400;
-    options.from = from > kContext ? from - kContext : 0;
-    options.to = to != 0 ? to + kContext : 0;
-    THistoryBuilder builder(options);
+    THistoryBuilder builder(ContextOf(from, to));
     bool cancelled = false;
     {
         TArchiveReadProgress progress;
