@@ -18,9 +18,7 @@ namespace compliance {
 namespace {
 
 constexpr std::uint32_t kDaySeconds = 86400;
-// Five weeks: the fortnight and the compensation of a reduced weekly rest by
-// the end of the third week following reach that far.
-constexpr std::uint32_t kContext = 35 * kDaySeconds;
+constexpr std::uint32_t kContextSeconds = 35 * kDaySeconds;
 
 // Which of two archives holding a day wins: the newer download, then the
 // newer file, then the one added later.
@@ -34,6 +32,9 @@ struct TRank {
 struct TDayPart {
     TRank rank;
     std::vector<views::TActivitySpan> spans;
+    // A card's day ends where the card was read out; after that, the day is
+    // the VUs' to tell.
+    std::uint32_t until = UINT32_MAX;
 };
 
 // Spans from one archive, kept only while no newer one holds the same.
@@ -67,14 +68,6 @@ struct TVehicleState {
     std::string registration, vin;
     std::map<std::uint32_t, std::optional<TNoCardPart>> days;
 };
-
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // Sorts by nation, then number.
 std::string DriverKey(std::uint8_t nation, const std::string& number)
@@ -134,7 +127,7 @@ void THistoryBuilder::TState::AddCard(THistoryFile& file, std::span<const std::u
         file.error = "the card image has no identification: its days belong to no known card";
         return;
     }
-    const std::string number = Trimmed(view.identity.cardNumber);
+    const std::string& number = view.identity.cardNumber;
     if (number.empty()) {
         file.error = "the card image names no card number";
         return;
@@ -154,7 +147,7 @@ void THistoryBuilder::TState::AddCard(THistoryFile& file, std::span<const std::u
         auto& part = driver.cardDays[day.date];
         if (part && rank < part->rank)
             continue;
-        part = TDayPart{rank, day.spans};
+        part = TDayPart{rank, day.spans, views::RecordedUntil(day)};
     }
     for (const views::TSpecificConditionView& c : view.specificConditions)
         if (const auto condition = ConditionOfType(c.type))
@@ -173,7 +166,7 @@ void THistoryBuilder::TState::AddVu(THistoryFile& file, std::span<const std::uin
     file.download = view.currentDateTime;
     const TRank rank{file.download, fileTime, files.size() - 1};
     const std::string vehicleKey =
-        !Trimmed(view.vin).empty() ? "vin\n" + view.vin : DriverKey(view.registration.nation, view.registration.number);
+        !view.vin.empty() ? "vin\n" + view.vin : DriverKey(view.registration.nation, view.registration.number);
 
     // The driver cards in each slot, with the time they were in it.
     struct TStay {
@@ -185,7 +178,7 @@ void THistoryBuilder::TState::AddVu(THistoryFile& file, std::span<const std::uin
     for (const views::TCardInsertionView& in : view.cardInsertions) {
         if (!in.card || in.card->cardType != 1)
             continue;
-        const std::string number = Trimmed(in.card->number);
+        const std::string& number = in.card->number;
         if (number.empty())
             continue;
         TDriverState& driver = Driver(in.card->nation, number);
@@ -231,6 +224,14 @@ void THistoryBuilder::TState::AddVu(THistoryFile& file, std::span<const std::uin
     }
 }
 
+THistoryOptions ContextOf(std::uint32_t from, std::uint32_t to)
+{
+    THistoryOptions o;
+    o.from = from > kContextSeconds ? from - kContextSeconds : 0;
+    o.to = to == 0 ? 0 : to < UINT32_MAX - kContextSeconds ? to + kContextSeconds : UINT32_MAX;
+    return o;
+}
+
 THistoryBuilder::THistoryBuilder(THistoryOptions options) : state_(std::make_unique<TState>())
 {
     state_->options = options;
@@ -240,7 +241,7 @@ THistoryBuilder::~THistoryBuilder() = default;
 
 void THistoryBuilder::Add(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::uint32_t fileTime)
 {
-    state_->files.push_back({path, TArchiveKind::None, 0, {}, {}, 0});
+    state_->files.push_back({path, TArchiveKind::None, 0, {}, {}, 0, false});
     THistoryFile& file = state_->files.back();
     const TImage image = DetectImage(bytes);
     try {
@@ -250,6 +251,7 @@ void THistoryBuilder::Add(const std::filesystem::path& path, std::span<const std
         case TImageKind::Unknown: break;
         }
         file.error = "neither a driver card image nor a VU download";
+        file.notTachograph = true;
     } catch (const std::exception& e) {
         // The readers keep what they read; this is a fault of ours, not the file's.
         file.error = std::string("cannot read the file: ") + e.what();
@@ -258,7 +260,7 @@ void THistoryBuilder::Add(const std::filesystem::path& path, std::span<const std
 
 void THistoryBuilder::AddUnreadable(const std::filesystem::path& path, std::string reason)
 {
-    state_->files.push_back({path, TArchiveKind::None, 0, std::move(reason), {}, 0});
+    state_->files.push_back({path, TArchiveKind::None, 0, std::move(reason), {}, 0, false});
 }
 
 THistories THistoryBuilder::Finish()
@@ -270,11 +272,21 @@ THistories THistoryBuilder::Finish()
         h.nation = d.nation;
         h.nationAlpha = views::NationAlpha(d.nation);
         h.cardNumber = d.cardNumber;
-        h.surname = Trimmed(d.surname);
-        h.firstNames = Trimmed(d.firstNames);
+        h.surname = d.surname;
+        h.firstNames = d.firstNames;
         std::set<std::size_t> used;
-        const auto take = [&](const TDayPart& part) {
-            h.timeline.spans.insert(h.timeline.spans.end(), part.spans.begin(), part.spans.end());
+        // Only what lies from `from` on is taken.
+        const auto take = [&](const TDayPart& part, std::uint32_t from = 0) {
+            bool any = false;
+            for (views::TActivitySpan span : part.spans) {
+                span.start = std::max(span.start, from);
+                if (span.end <= span.start)
+                    continue;
+                h.timeline.spans.push_back(span);
+                any = true;
+            }
+            if (!any && from != 0)
+                return;
             ++files[part.rank.file].daysUsed;
             used.insert(part.rank.file);
         };
@@ -283,9 +295,15 @@ THistories THistoryBuilder::Finish()
             for (; vu != d.vuDays.end() && vu->first < day; ++vu)
                 for (const auto& [vehicle, vehiclePart] : vu->second)
                     take(*vehiclePart);
-            if (vu != d.vuDays.end() && vu->first == day)
-                ++vu; // the card's own record of the day wins
             take(*part);
+            // The card's own record of the day wins while it lasts; a VU
+            // downloaded later may hold the rest of the day.
+            if (vu != d.vuDays.end() && vu->first == day) {
+                if (part->until < day + kDaySeconds)
+                    for (const auto& [vehicle, vehiclePart] : vu->second)
+                        take(*vehiclePart, part->until - part->until % 60);
+                ++vu;
+            }
             ++h.cardDays;
         }
         for (; vu != d.vuDays.end(); ++vu)
@@ -313,7 +331,7 @@ THistories THistoryBuilder::Finish()
                 if (!periods.empty() && periods.back().period.end == p.start)
                     periods.back().period.end = p.end;
                 else
-                    periods.push_back({Trimmed(v.registration), Trimmed(v.vin), part->rank.file, p});
+                    periods.push_back({v.registration, v.vin, part->rank.file, p});
             }
         }
         out.drivingWithoutCard.insert(out.drivingWithoutCard.end(), periods.begin(), periods.end());
@@ -346,8 +364,9 @@ TAnalysis AnalyseHistory(const TDriverHistory& history, std::uint32_t from, std:
     if (from == 0 && to == 0)
         return Analyse(history.timeline);
     const TWindow window{from, to == 0 ? UINT32_MAX : to};
-    const std::uint32_t lo = from > kContext ? from - kContext : 0;
-    const std::uint32_t hi = window.to < UINT32_MAX - kContext ? window.to + kContext : UINT32_MAX;
+    const THistoryOptions context = ContextOf(from, to);
+    const std::uint32_t lo = context.from;
+    const std::uint32_t hi = context.to == 0 ? UINT32_MAX : context.to;
     TTimeline clipped;
     clipped.conditions = history.timeline.conditions;
     bool inside = false;

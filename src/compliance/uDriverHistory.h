@@ -5,7 +5,8 @@
 // A day two archives of the card hold is taken from the newest download. A
 // day no card archive holds is completed from the VU downloads whose card
 // slots held the card (from insertion to withdrawal); a day several vehicles
-// hold is the sum of them, each vehicle's newest download. A VU's driving
+// hold is the sum of them, each vehicle's newest download. So is the rest of
+// a day the card was read out in, from the minute it was. A VU's driving
 // with no card in the slot belongs to no one: it is listed apart, per
 // vehicle, for the company to account for.
 //
@@ -42,6 +43,9 @@ struct THistoryFile {
     std::string error;   // English; empty when the file was read
     std::string warning; // English: where the reader stopped; what it read before is used
     int daysUsed = 0;    // days of any driver taken from this file
+    // Neither a card image nor a VU download: other data, not an archive
+    // that failed.
+    bool notTachograph = false;
     bool Read() const { return error.empty(); }
 };
 
@@ -78,6 +82,11 @@ struct THistoryOptions {
     std::uint32_t from = 0;
     std::uint32_t to = 0;
 };
+
+// The days to keep to analyse [from, to) (0: unbounded): five weeks either
+// side, as far as the fortnight and the compensation of a reduced weekly
+// rest by the end of the third week following reach.
+THistoryOptions ContextOf(std::uint32_t from, std::uint32_t to);
 
 class THistoryBuilder {
 public:

@@ -14,7 +14,6 @@
 #include "uTachy1CBlock.h"
 #include "uViewText.h"
 #include "uVuView.h"
-#include "uVuView.h"
 
 #include <algorithm>
 

@@ -2,7 +2,8 @@
 // The compliance report a company keeps: for each driver and period, the
 // infringements with their article, times, measured value, limit and
 // seriousness, the week totals, the periods without recorded activity, the
-// rules that could not be decided, and lines for the driver's and the
+// rules that could not be decided, the archives its days came from (a
+// table that runs over pages as any other), and lines for the driver's and the
 // manager's signatures. Laid out for A4, in the interface language (texts
 // from the catalogue), painted on any paged device: a PDF here, a printer in
 // the window. QtGui only: no widgets.
@@ -10,6 +11,7 @@
 #include "uDriverHistory.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QString>
 
 #include <cstdint>
@@ -39,11 +41,32 @@ struct TComplianceReport {
 TComplianceReport AnalyseHistories(compliance::THistories histories, std::uint32_t from, std::uint32_t to,
                                    std::uint32_t created);
 
+// How the report falls on device's pages, without painting: the number of
+// pages, and whether any block runs past the foot of a page's body.
+struct TReportLayout {
+    int pages = 0;
+    bool overflows = false;
+};
+TReportLayout LayOutComplianceReport(QPagedPaintDevice& device, const TComplianceReport& report);
+
 // Paints the report on device page after page. False when the device
 // cannot be painted on.
 bool PaintComplianceReport(QPagedPaintDevice& device, const TComplianceReport& report);
 // The report as a PDF document (A4); empty when it could not be made.
 QByteArray CompliancePdf(const TComplianceReport& report);
+
+// The findings as the report, the viewer and the command line write them.
+// Minutes as hours and minutes: "10:01", "-0:05".
+QString Hours(long long minutes);
+// "SI", "VSI", "MSI", or the catalogue's "below serious".
+QString SeverityText(compliance::TSeverity severity);
+// The background of an infringement of that severity; invalid (none) below serious.
+QColor SeverityTint(compliance::TSeverity severity);
+// The catalogue's "regular", "reduced", "short".
+QString WeeklyRestKindText(compliance::TWeeklyRestKind kind);
+// The weekly rest a week counts, "<start>, [≥ ]h:mm, <kind>", or the
+// catalogue's "no weekly rest".
+QString WeeklyRestText(const compliance::TAnalysis& a, const compliance::TWeek& week);
 
 enum class TWriteOutcome : std::uint8_t { Written, Exists, Failed };
 // Writes bytes to path through a temporary file beside it, synced, then

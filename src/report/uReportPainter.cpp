@@ -42,42 +42,7 @@ TCivilTime Civil(std::uint32_t time)
 // texts; the same on every machine for one language.
 QString Time(std::uint32_t time) { return LocaleDateTimeText(CurrentLanguage(), Civil(time)); }
 
-// "10:01"
-QString Duration(long long minutes)
-{
-    const QString sign = minutes < 0 ? QStringLiteral("-") : QString();
-    minutes = std::llabs(minutes);
-    return sign + QString::number(minutes / 60) + QLatin1Char(':') + QString::number(minutes % 60).rightJustified(2, QLatin1Char('0'));
-}
-
 QString RuleText(compliance::TRule rule) { return MessageText(msg::ReportRuleFirst + static_cast<int>(rule)); }
-
-QString SeverityText(compliance::TSeverity severity)
-{
-    return severity == compliance::TSeverity::BelowSerious ? MessageText(msg::ReportBelowSerious)
-                                                           : QString::fromLatin1(compliance::SeverityName(severity));
-}
-
-QColor SeverityTint(compliance::TSeverity severity)
-{
-    switch (severity) {
-    case compliance::TSeverity::MostSerious: return QColor(0xF6, 0xC9, 0xC9);
-    case compliance::TSeverity::VerySerious: return QColor(0xFB, 0xE0, 0xC4);
-    case compliance::TSeverity::Serious: return QColor(0xFF, 0xF3, 0xC4);
-    case compliance::TSeverity::BelowSerious: break;
-    }
-    return {};
-}
-
-QString WeeklyRestKindText(compliance::TWeeklyRestKind kind)
-{
-    switch (kind) {
-    case compliance::TWeeklyRestKind::Reduced: return MessageText(msg::ReportRestReduced);
-    case compliance::TWeeklyRestKind::Short: return MessageText(msg::ReportRestShort);
-    case compliance::TWeeklyRestKind::Regular: break;
-    }
-    return MessageText(msg::ReportRestRegular);
-}
 
 struct TTable {
     std::vector<QString> headers;
@@ -113,6 +78,7 @@ public:
     }
 
     int Pages() const { return page_; }
+    bool Overflows() const { return overflows_; }
     double BodyWidth() const { return width_ - 2 * kMargin; }
 
     // A new page for a new driver (header names them) or for what follows.
@@ -144,6 +110,7 @@ public:
     {
         const double h = Height(title_, text, BodyWidth());
         Draw(title_, kMargin, y_, BodyWidth(), text, Qt::AlignLeft);
+        Placed(h);
         y_ += h + 3;
     }
 
@@ -153,6 +120,7 @@ public:
         Fit(h + 2 + keepWithNext);
         y_ += 2;
         Draw(heading_, kMargin, y_, BodyWidth(), text, Qt::AlignLeft);
+        Placed(h);
         y_ += h + 1.5;
     }
 
@@ -162,6 +130,7 @@ public:
         const double h = Height(font, text, BodyWidth());
         Fit(h);
         Draw(font, kMargin, y_, BodyWidth(), text, Qt::AlignLeft);
+        Placed(h);
         y_ += h + 1;
     }
 
@@ -173,6 +142,7 @@ public:
         Fit(h);
         Draw(bold_, kMargin, y_, labelWidth, label, Qt::AlignLeft);
         Draw(body_, kMargin + labelWidth, y_, BodyWidth() - labelWidth, value, Qt::AlignLeft);
+        Placed(h);
         y_ += h + 0.8;
     }
 
@@ -229,12 +199,21 @@ public:
             Draw(small_, x, y_ + 17.8, w, name, Qt::AlignLeft);
             Draw(small_, x, y_ + 27.8, w, MessageText(msg::ReportSignatureDate), Qt::AlignLeft);
         }
+        Placed(h);
         y_ += h;
     }
 
 private:
     double Px(double mm) const { return mm * px_; }
     double Bottom() const { return height_ - kMargin - kFooterSpace; }
+
+    // A block h high drawn at y_: past the foot of the body, it runs into
+    // the footer or off the page.
+    void Placed(double h)
+    {
+        if (y_ + h > Bottom() + 0.01)
+            overflows_ = true;
+    }
 
     void Fit(double h)
     {
@@ -282,6 +261,7 @@ private:
             painter_->drawLine(QPointF(Px(kMargin), Px(y_ + h)), QPointF(Px(width_ - kMargin), Px(y_ + h)));
             painter_->setPen(Qt::black);
         }
+        Placed(h);
         y_ += h;
     }
 
@@ -294,6 +274,7 @@ private:
     double height_ = 297;
     double y_ = 0;
     int page_ = 0;
+    bool overflows_ = false;
     QString running_;
     QFont body_, bold_, heading_, title_, small_, cell_, cellBold_;
 };
@@ -332,10 +313,8 @@ void DriverSection(TPages& pages, const TDriverReport& d)
     pages.Field(MessageText(msg::ReportCard), card);
     const bool data = a.end > a.begin;
     pages.Field(MessageText(msg::ReportPeriod), data ? PeriodText(a.begin, a.end) : MessageText(msg::ReportNone));
-    QStringList files;
-    for (const QString& f : d.files)
-        files << f;
-    pages.Field(MessageText(msg::ReportArchives), files.join(QStringLiteral(", ")));
+    if (d.files.empty())
+        pages.Field(MessageText(msg::ReportArchives), MessageText(msg::ReportNone));
     pages.Paragraph(MessageText(msg::ReportTimesUtc), true);
 
     TTable infringements{{MessageText(msg::ReportColumnRule), MessageText(msg::ReportColumnArticle),
@@ -347,7 +326,7 @@ void DriverSection(TPages& pages, const TDriverReport& d)
                          {}};
     for (const compliance::TInfringement& i : a.infringements) {
         infringements.rows.push_back({RuleText(i.rule), QString::fromStdString(i.article), Time(i.start), Time(i.end),
-                                      Duration(i.measuredMinutes), Duration(i.limitMinutes), SeverityText(i.severity)});
+                                      Hours(i.measuredMinutes), Hours(i.limitMinutes), SeverityText(i.severity)});
         infringements.tints.push_back(SeverityTint(i.severity));
     }
     pages.Heading(MessageText(msg::ReportInfringements), pages.FirstRowsHeight(infringements));
@@ -364,17 +343,10 @@ void DriverSection(TPages& pages, const TDriverReport& d)
                  {},
                  {}};
     for (const compliance::TWeek& w : a.weeks) {
-        QString rest = MessageText(msg::ReportNoWeeklyRest);
-        if (w.weeklyRest && *w.weeklyRest < a.weeklyRests.size()) {
-            const compliance::TWeeklyRest& r = a.weeklyRests[*w.weeklyRest];
-            rest = QStringLiteral("%1, %2%3, %4")
-                       .arg(Time(r.start), r.open ? QStringLiteral("\u2265 ") : QString(), Duration(r.minutes),
-                            WeeklyRestKindText(r.kind));
-        }
         QString week = LocaleDateText(CurrentLanguage(), Civil(w.begin));
         if (!w.complete)
             week += QStringLiteral(" (") + MessageText(msg::ReportWeekIncomplete) + QLatin1Char(')');
-        weeks.rows.push_back({week, Duration(w.drivingMinutes), Duration(w.workingMinutes), rest});
+        weeks.rows.push_back({week, Hours(w.drivingMinutes), Hours(w.workingMinutes), WeeklyRestText(a, w)});
     }
     pages.Heading(MessageText(msg::ReportWeeks), pages.FirstRowsHeight(weeks));
     if (weeks.rows.empty())
@@ -388,7 +360,7 @@ void DriverSection(TPages& pages, const TDriverReport& d)
                    {},
                    {}};
     for (const compliance::TPeriod& p : a.unknownPeriods)
-        unknown.rows.push_back({Time(p.start), Time(p.end), Duration(p.Minutes())});
+        unknown.rows.push_back({Time(p.start), Time(p.end), Hours(p.Minutes())});
     pages.Heading(MessageText(msg::ReportUnknownPeriods), pages.FirstRowsHeight(unknown));
     if (unknown.rows.empty())
         pages.Paragraph(MessageText(msg::ReportNone));
@@ -407,6 +379,13 @@ void DriverSection(TPages& pages, const TDriverReport& d)
                                                                                              : msg::ReportNeedsDataAfter)});
         pages.Heading(MessageText(msg::ReportNotes), pages.FirstRowsHeight(notes));
         pages.Table(notes);
+    }
+    // A year's downloads run to pages: after the findings, one per row.
+    if (!d.files.empty()) {
+        TTable archives{{MessageText(msg::ReportArchives)}, Widths(pages, {1}), {}, {}};
+        for (const QString& f : d.files)
+            archives.rows.push_back({f});
+        pages.Table(archives);
     }
     pages.Signatures(DriverName(h));
 }
@@ -432,13 +411,63 @@ void Lay(TPages& pages, const TComplianceReport& report)
         QString vehicle = Text(p.registration);
         if (!p.vin.empty())
             vehicle += (vehicle.isEmpty() ? QString() : QStringLiteral(" \u00B7 ")) + Text(p.vin);
-        table.rows.push_back({vehicle, Time(p.period.start), Time(p.period.end), Duration(p.period.Minutes())});
+        table.rows.push_back({vehicle, Time(p.period.start), Time(p.period.end), Hours(p.period.Minutes())});
     }
     pages.Heading(MessageText(msg::ReportDrivingWithoutCard), pages.FirstRowsHeight(table));
     pages.Table(table);
 }
 
 } // namespace
+
+QString Hours(long long minutes)
+{
+    const QString sign = minutes < 0 ? QStringLiteral("-") : QString();
+    minutes = std::llabs(minutes);
+    return sign + QString::number(minutes / 60) + QLatin1Char(':') + QString::number(minutes % 60).rightJustified(2, QLatin1Char('0'));
+}
+
+QString SeverityText(compliance::TSeverity severity)
+{
+    return severity == compliance::TSeverity::BelowSerious ? MessageText(msg::ReportBelowSerious)
+                                                           : QString::fromLatin1(compliance::SeverityName(severity));
+}
+
+QColor SeverityTint(compliance::TSeverity severity)
+{
+    switch (severity) {
+    case compliance::TSeverity::MostSerious: return QColor(0xF6, 0xC9, 0xC9);
+    case compliance::TSeverity::VerySerious: return QColor(0xFB, 0xE0, 0xC4);
+    case compliance::TSeverity::Serious: return QColor(0xFF, 0xF3, 0xC4);
+    case compliance::TSeverity::BelowSerious: break;
+    }
+    return {};
+}
+
+QString WeeklyRestKindText(compliance::TWeeklyRestKind kind)
+{
+    switch (kind) {
+    case compliance::TWeeklyRestKind::Reduced: return MessageText(msg::ReportRestReduced);
+    case compliance::TWeeklyRestKind::Short: return MessageText(msg::ReportRestShort);
+    case compliance::TWeeklyRestKind::Regular: break;
+    }
+    return MessageText(msg::ReportRestRegular);
+}
+
+QString WeeklyRestText(const compliance::TAnalysis& a, const compliance::TWeek& week)
+{
+    if (!week.weeklyRest || *week.weeklyRest >= a.weeklyRests.size())
+        return MessageText(msg::ReportNoWeeklyRest);
+    const compliance::TWeeklyRest& r = a.weeklyRests[*week.weeklyRest];
+    return QStringLiteral("%1, %2%3, %4")
+        .arg(Time(r.start), r.open ? QStringLiteral("\u2265 ") : QString(), Hours(r.minutes), WeeklyRestKindText(r.kind));
+}
+
+TReportLayout LayOutComplianceReport(QPagedPaintDevice& device, const TComplianceReport& report)
+{
+    TPages pages(device, nullptr, 0, report);
+    Lay(pages, report);
+    return {pages.Pages(), pages.Overflows()};
+}
 
 bool PaintComplianceReport(QPagedPaintDevice& device, const TComplianceReport& report)
 {

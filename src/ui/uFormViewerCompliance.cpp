@@ -55,44 +55,10 @@ public:
     }
 };
 
-QString Hours(long long minutes)
-{
-    const QString sign = minutes < 0 ? QStringLiteral("-") : QString();
-    minutes = std::llabs(minutes);
-    return sign + QString::number(minutes / 60) + QLatin1Char(':') +
-           QString::number(minutes % 60).rightJustified(2, QLatin1Char('0'));
-}
-
-QString SeverityText(TSeverity severity)
-{
-    return severity == TSeverity::BelowSerious ? Caption(msg::ReportBelowSerious)
-                                               : QString::fromLatin1(SeverityName(severity));
-}
-
-QColor SeverityTint(TSeverity severity)
-{
-    switch (severity) {
-    case TSeverity::MostSerious: return QColor(0xF6, 0xC9, 0xC9);
-    case TSeverity::VerySerious: return QColor(0xFB, 0xE0, 0xC4);
-    case TSeverity::Serious: return QColor(0xFF, 0xF3, 0xC4);
-    case TSeverity::BelowSerious: break;
-    }
-    return {};
-}
-
-QString WeeklyRestText(const TAnalysis& a, const TWeek& w)
-{
-    if (!w.weeklyRest || *w.weeklyRest >= a.weeklyRests.size())
-        return Caption(msg::ReportNoWeeklyRest);
-    const TWeeklyRest& r = a.weeklyRests[*w.weeklyRest];
-    int kind = msg::ReportRestRegular;
-    if (r.kind == TWeeklyRestKind::Reduced)
-        kind = msg::ReportRestReduced;
-    else if (r.kind == TWeeklyRestKind::Short)
-        kind = msg::ReportRestShort;
-    return QStringLiteral("%1, %2%3, %4")
-        .arg(Time(r.start), r.open ? QStringLiteral("\u2265 ") : QString(), Hours(r.minutes), Caption(kind));
-}
+using report::Hours;
+using report::SeverityText;
+using report::SeverityTint;
+using report::WeeklyRestText;
 
 } // namespace
 

@@ -188,6 +188,21 @@ TEST_F(ComplianceCli, FilesThatCannotBeReadAreNamedAndTheRestIsAnalysed)
     EXPECT_EQ(Run({Path("no-such-folder/")}).exitCode, status::kData);
 }
 
+TEST_F(ComplianceCli, AnArchiveInAFolderThatCannotBeUsedIsNamedWithoutFailingTheRun)
+{
+    const QString folder = Path("archives");
+    Write("archives/a.ddd", Card(Weeks(1), kMonday + 7 * kDay));
+    Write("archives/anonymous.ddd",
+          pellkit::test::CardWithDays(TCardFields{}.NoIdentification(), kMonday, {kCleanDay}));
+    Write("archives/readme.txt", Bytes{'h', 'i'});
+
+    const auto run = Run({folder});
+    EXPECT_EQ(run.exitCode, status::kOk) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("anonymous.ddd: the card image has no identification")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("readme.txt")) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Driver card D000000000000100")) << run.out.toStdString();
+}
+
 TEST_F(ComplianceCli, ThePdfIsWrittenWholeAndNeverOverAFileWithoutForce)
 {
     const QString card = Write("long.ddd", Card(Weeks(3, 9), kMonday + 21 * kDay));

@@ -118,6 +118,35 @@ TEST(ComplianceHistory, AVuCompletesTheCardAndNamesDrivingWithoutCard)
     EXPECT_EQ(h.drivingWithoutCard[1].file, 1U);
 }
 
+TEST(ComplianceHistory, AVuDownloadedLaterHoldsTheRestOfTheDayTheCardWasReadOutIn)
+{
+    // The card was read out at 10:00; the VU, the next day, holds the whole day
+    // with the card in the slot from 06:00 to 18:00.
+    const Bytes card = CardWithDays(Card(kDay + 10 * 3600), kDay, {"06:00 D 09:00 W"});
+    const auto change = [](int activity, int minute) { return ActivityChange(0, false, false, activity, minute); };
+    const Bytes vu = MakeVuDownload(
+        {MakeOverviewResponse(0x0D, "AB 123", "VIN00000000000001", kDay + kDaySeconds),
+         MakeTransferResponse(0x02, ActivitiesData({.day = kDay,
+                                                    .cards = {CardIWFields{}},
+                                                    .changes = {change(kBreakRest, 0), change(kDriving, 360),
+                                                                change(kWork, 540), change(kBreakRest, 600),
+                                                                change(kDriving, 645), change(kBreakRest, 885)}}))});
+    const THistories h = Build({{"card.ddd", card}, {"vu.ddd", vu}});
+    ASSERT_EQ(h.drivers.size(), 1U);
+    const TDriverHistory& d = h.drivers[0];
+    const std::uint32_t tenOClock = kDay + 10 * 3600;
+    // The morning once, from the card; the afternoon from the VU.
+    EXPECT_EQ(Minutes(d.timeline, views::TActivity::Driving, kDay, tenOClock), 180);
+    EXPECT_EQ(Minutes(d.timeline, views::TActivity::Work, kDay, tenOClock), 60);
+    EXPECT_EQ(Minutes(d.timeline, views::TActivity::Driving, tenOClock, kDay + kDaySeconds), 240);
+    EXPECT_EQ(d.cardDays, 1);
+    EXPECT_EQ(h.files[1].daysUsed, 1);
+    EXPECT_EQ(d.files, (std::vector<std::size_t>{0, 1}));
+    const TAnalysis a = Analyse(d.timeline);
+    ASSERT_EQ(a.shifts.size(), 1U);
+    EXPECT_EQ(a.shifts[0].drivingMinutes, 420);
+}
+
 TEST(ComplianceHistory, FilesThatCannotBeUsedAreNamedAndTheRestIsRead)
 {
     THistoryBuilder builder;

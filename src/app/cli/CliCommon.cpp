@@ -6,9 +6,12 @@
 #include "uQtSerialPort.h"
 #include "uTranslation.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
 #include <QTextStream>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -326,6 +329,15 @@ int ExitStatusOfResult(int result, bool clock)
 }
 
 int WorseExit(int a, int b) { return std::max(a, b); }
+
+std::optional<std::uint32_t> ParseDayOption(const QString& text)
+{
+    // Not Qt's ISO reading, which would take "2020-07-20T08:00" and "2020/07/20" too.
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid() || date.year() < 1970 || date.year() > 2105)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(QDateTime(date, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch());
+}
 
 void AddJsonOption(QCommandLineParser& parser)
 {

@@ -85,6 +85,9 @@ bool ApplyLanguage(const QCommandLineParser& parser, const QString& command);
 int ExitStatusOfResult(int result, bool clock = false);
 // The worse of two exit statuses: the higher one.
 int WorseExit(int a, int b);
+// A date option, YYYY-MM-DD and nothing else, as 00:00 UTC of that day
+// (TimeReal); none for any other text or a year outside 1970 to 2105.
+std::optional<std::uint32_t> ParseDayOption(const QString& text);
 // Adds --json: one JSON document on stdout instead of the lines.
 void AddJsonOption(QCommandLineParser& parser);
 bool JsonRequested(const QCommandLineParser& parser);

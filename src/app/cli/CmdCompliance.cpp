@@ -14,13 +14,11 @@
 #include "uTranslation.h"
 #include "uViewText.h"
 
-#include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTextStream>
-#include <QTimeZone>
 
 #include <chrono>
 #include <optional>
@@ -40,14 +38,7 @@ QString TimeText(std::uint32_t time)
     return iso.left(10) + QLatin1Char(' ') + iso.mid(11, 5);
 }
 
-// "10:01"
-QString Hours(long long minutes)
-{
-    const QString sign = minutes < 0 ? QStringLiteral("-") : QString();
-    minutes = std::llabs(minutes);
-    return sign + QString::number(minutes / 60) + QLatin1Char(':') +
-           QString::number(minutes % 60).rightJustified(2, QLatin1Char('0'));
-}
+using report::Hours;
 
 const char* DailyRestKindName(TDailyRestKind kind)
 {
@@ -300,15 +291,6 @@ void PrintReport(QTextStream& out, const report::TComplianceReport& r)
 
 // ---- the inputs --------------------------------------------------------------------
 
-std::optional<std::uint32_t> ParseDay(const QString& text)
-{
-    // A date and nothing else, as register's --today takes it.
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid() || date.year() < 1970 || date.year() > 2105)
-        return std::nullopt;
-    return static_cast<std::uint32_t>(QDateTime(date, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch());
-}
-
 struct TInput {
     QString path;                    // as given or found
     bool named = false;              // given on the command line: its failure is the run's
@@ -326,14 +308,15 @@ int RunCompliance(const QStringList& args)
         "rests and their compensation, multi-manning, weekly working time, breaks in working time and night "
         "work, each infringement graded SI, VSI, MSI or below serious (Regulation (EU) 2016/403). The days of "
         "every card image of a driver card (either generation) are merged, the newest download winning a day "
-        "two hold; VU downloads complete the days no card archive holds, from the time the card was in the "
+        "two hold; VU downloads complete the days no card archive holds and the rest of a day the card was "
+        "read out in, from the time the card was in the "
         "slot. One section per driver card: the period, the week totals, the shifts, the infringements, the "
         "periods without recorded activity (counted as rest, for the driver to account for) and the rules "
         "that could not be decided for want of data. A VU's driving without a card is listed apart. Folders "
         "are read as register reads them. Times are UTC. Exit status 0 when analysed, whatever was found; 4 "
         "when a FILE named cannot be read or is no tachograph data (the rest is still analysed; files in a "
-        "folder that are no tachograph data are only listed); 5 when a folder cannot be read or the PDF cannot "
-        "be written; 6 when interrupted (Ctrl-C)."));
+        "folder that are no tachograph data are only listed, those that are but cannot be used are named on "
+        "standard error); 5 when a folder cannot be read or the PDF cannot be written; 6 when interrupted (Ctrl-C)."));
     parser.addPositionalArgument(QStringLiteral("FILE|DIR"),
                                  QStringLiteral("Card images, VU downloads, folders of them; - reads standard input."),
                                  QStringLiteral("FILE|DIR..."));
@@ -358,13 +341,13 @@ int RunCompliance(const QStringList& args)
     std::uint32_t from = 0;
     std::uint32_t to = 0;
     if (parser.isSet(QStringLiteral("from"))) {
-        const auto day = ParseDay(parser.value(QStringLiteral("from")));
+        const auto day = ParseDayOption(parser.value(QStringLiteral("from")));
         if (!day)
             return UsageError(command, QStringLiteral("--from takes a date YYYY-MM-DD"));
         from = *day;
     }
     if (parser.isSet(QStringLiteral("to"))) {
-        const auto day = ParseDay(parser.value(QStringLiteral("to")));
+        const auto day = ParseDayOption(parser.value(QStringLiteral("to")));
         if (!day)
             return UsageError(command, QStringLiteral("--to takes a date YYYY-MM-DD"));
         to = *day + 86400;
@@ -400,12 +383,8 @@ int RunCompliance(const QStringList& args)
     }
 
     InstallInterruptHandler();
-    THistoryOptions options;
     // Weeks around the period decide the rules that look back and ahead.
-    constexpr std::uint32_t kContext = 35 * 86400;
-    options.from = from > kContext ? from - kContext : 0;
-    options.to = to != 0 ? to + kContext : 0;
-    THistoryBuilder builder(options);
+    THistoryBuilder builder(ContextOf(from, to));
     bool cancelled = false;
     {
         TArchiveReadProgress progress;
@@ -442,11 +421,16 @@ int RunCompliance(const QStringList& args)
     for (std::size_t i = 0; i < histories.files.size(); ++i) {
         const THistoryFile& f = histories.files[i];
         const QString shown = ShownPath(f.path);
-        if (!f.Read() && i < inputs.size() && inputs[i].named) {
+        const bool named = i < inputs.size() && inputs[i].named;
+        if (!f.Read() && named) {
             // ReadImageFile's own sentence names the file already.
             const QString reason = Text(f.error);
             err << "pellkit-cli " << command << ": " << (reason.contains(shown) ? reason : shown + QStringLiteral(": ") + reason) << '\n';
             status = WorseExit(status, kExitData);
+        } else if (!f.Read() && !f.notTachograph) {
+            // An archive in a folder left out of the analysis: the user must
+            // know its days are missing, though the folder's other files count.
+            err << "pellkit-cli " << command << ": " << shown << ": " << Text(f.error) << " (not analysed)\n";
         } else if (!f.warning.empty()) {
             err << "pellkit-cli " << command << ": " << shown << ": " << Text(f.warning)
                 << " (what was read before is analysed)\n";

@@ -17,12 +17,10 @@
 #include "uViewText.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTextStream>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <atomic>
@@ -245,11 +243,10 @@ int RunRegister(const QStringList& args)
 
     reg::TRegisterOptions options;
     if (parser.isSet(QStringLiteral("today"))) {
-        // A date and nothing else: Qt's ISO reading would take "2020-07-20T08:00" and "2020/07/20" too.
-        const QDate date = QDate::fromString(parser.value(QStringLiteral("today")), QStringLiteral("yyyy-MM-dd"));
-        if (!date.isValid() || date.year() < 1970 || date.year() > 2105)
+        const auto today = ParseDayOption(parser.value(QStringLiteral("today")));
+        if (!today)
             return UsageError(command, QStringLiteral("--today takes a date YYYY-MM-DD"));
-        options.today = static_cast<std::uint32_t>(QDateTime(date, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch());
+        options.today = *today;
     } else {
         options.today = static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch());
     }

@@ -30,12 +30,6 @@ const char* KindName(TImageKind kind)
     return "unknown";
 }
 
-// Both generations are verified: only what is no image at all is refused.
-QString VerifyProblem(const QString& path, const TImage& image)
-{
-    return image.kind == TImageKind::Unknown ? ImageProblem(path, image) : QString();
-}
-
 // One file of the document, its failure told on stderr too; its exit status.
 int VerifyFileJson(const QString& command, const QString& path, const QCommandLineParser& parser,
                    const TTrustStore2& roots2, QJsonArray& files)
@@ -54,7 +48,7 @@ int VerifyFileJson(const QString& command, const QString& path, const QCommandLi
     if (!bytes)
         return fail("unreadable", error);
     const TImage image = DetectImage(*bytes);
-    if (const QString problem = VerifyProblem(path, image); !problem.isEmpty())
+    if (const QString problem = ImageProblem(path, image); !problem.isEmpty())
         return fail(KindName(image.kind), problem);
 
     TCertificateStore store;
@@ -105,18 +99,16 @@ int RunVerify(const QStringList& args)
     for (const QString& path : paths) {
         if (paths.size() > 1)
             out << ShownPath(path) << ":\n" << Qt::flush;
-        auto bytes = ReadInputFile(args.first(), path);
-        const TImage image = bytes ? DetectImage(*bytes) : TImage{};
-        if (const QString problem = bytes ? VerifyProblem(path, image) : QString(); !problem.isEmpty())
-            QTextStream(stderr) << "pellkit-cli " << args.first() << ": " << problem << '\n';
-        if (!bytes || image.kind == TImageKind::Unknown) {
+        // Both generations are verified: only what is no image at all is refused.
+        const auto file = ReadImageInput(args.first(), path);
+        if (!file) {
             status = kExitData;
             continue;
         }
         // A store of its own: one file's certificates must not vouch for another's.
         TCertificateStore store;
         LoadTrustedKeys(parser, store);
-        const views::TVerification verification = VerifyImage(*bytes, image, store, roots2.get());
+        const views::TVerification verification = VerifyImage(file->bytes, file->image, store, roots2.get());
         for (const QString& line : VerificationLines(verification))
             out << line << '\n';
         out.flush();
