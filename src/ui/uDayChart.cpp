@@ -143,7 +143,13 @@ std::vector<TChartDay> WithMissingDays(std::vector<TChartDay> days)
     std::vector<TChartDay> out;
     out.reserve(calendar.size() + days.size());
     std::size_t next = 0;
+    // Days the calendar leaves out (their date not set) keep their rows where they sort.
+    const auto before = [&](std::uint32_t date) {
+        while (next < days.size() && dates[next] < date)
+            out.push_back(std::move(days[next++]));
+    };
     for (const views::TCalendarDay& c : calendar) {
+        before(c.date);
         if (!c.recorded) {
             TChartDay gap;
             gap.date = c.date;
@@ -155,6 +161,8 @@ std::vector<TChartDay> WithMissingDays(std::vector<TChartDay> days)
         while (next < days.size() && dates[next] == c.date)
             out.push_back(std::move(days[next++]));
     }
+    while (next < days.size())
+        out.push_back(std::move(days[next++]));
     return out;
 }
 

@@ -45,7 +45,8 @@ struct TChartMark {
 
 std::vector<TChartDay> ChartDays(const std::vector<views::TCardActivityDay>& days);
 std::vector<TChartDay> ChartDays(const std::vector<views::TVuActivityDay>& days, views::TSlot slot);
-// Days sorted by date, with a missing row for every day without data between them.
+// Days sorted by date, with a missing row for every day without data between
+// them; days whose date is not set keep their rows, without gaps to them.
 std::vector<TChartDay> WithMissingDays(std::vector<TChartDay> days);
 // The days as a clock in zone reads them: every span moved by the zone's
 // offset at its start and cut at the zone's midnights, the totals counted

@@ -171,11 +171,13 @@ void EndAtReadOut(std::vector<TVuActivityDay>& days, std::uint32_t readOut)
 
 std::vector<TCalendarDay> CalendarOfDates(std::span<const std::uint32_t> dates)
 {
-    if (dates.empty())
-        return {};
     std::map<std::uint32_t, std::size_t> recorded; // day number -> first index
     for (std::size_t i = 0; i < dates.size(); ++i)
-        recorded.try_emplace(dates[i] / kSecondsPerDay, i);
+        // A day dated by a no-value code lies decades away: its gap is no gap.
+        if (IsTimeSet(dates[i]) && dates[i] / kSecondsPerDay != UINT32_MAX / kSecondsPerDay)
+            recorded.try_emplace(dates[i] / kSecondsPerDay, i);
+    if (recorded.empty())
+        return {};
     const std::uint32_t first = recorded.begin()->first;
     const std::uint32_t last = recorded.rbegin()->first;
     std::vector<TCalendarDay> calendar;

@@ -294,3 +294,18 @@ TEST_F(ViewerGaps, LocalTimeMovesMarksAndTheDayShown)
         EXPECT_EQ(panel.chart->SelectedRow(), s.row);
     }
 }
+
+// A day dated "not set" keeps its row, without a row for every day between
+// it and the others.
+TEST(DayChartDays, DaysWhoseDateIsNotSetKeepTheirRowsWithoutGaps)
+{
+    constexpr std::uint32_t kUnknownDay = 0xFFFFFFFFu - 0xFFFFFFFFu % 86400;
+    std::vector<TChartDay> days(4);
+    for (std::size_t i = 0; i < days.size(); ++i)
+        days[i].date = std::array{kUnknownDay, kDec30 + 2 * 86400, 0u, kDec30}[i];
+    std::vector<std::pair<std::uint32_t, bool>> rows;
+    for (const TChartDay& d : WithMissingDays(days))
+        rows.emplace_back(d.date, d.missing);
+    EXPECT_EQ(rows, (std::vector<std::pair<std::uint32_t, bool>>{
+                        {0u, false}, {kDec30, false}, {kDec30 + 86400, true}, {kDec30 + 2 * 86400, false}, {kUnknownDay, false}}));
+}
