@@ -1,9 +1,9 @@
 #include "uCard1CFile.h"
 
+#include "u1bUtils.h"
 #include "uCardBlocks.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <type_traits>
 
 namespace {
@@ -203,9 +203,7 @@ void T1CDriverCard::Walk(TMemoryStream& stream, bool identificationOnly)
                 slots_[static_cast<std::size_t>(slot)] = CreateFile(slot);
                 file = slots_[static_cast<std::size_t>(slot)].get();
             } else {
-                char name[16];
-                std::snprintf(name, sizeof name, "EF %04Xh", static_cast<unsigned>(block.fid));
-                unknown_.push_back(std::make_unique<card1c::TEFRaw>(block.fid, name));
+                unknown_.push_back(std::make_unique<card1c::TEFRaw>(block.fid, "EF " + Hex4(block.fid) + "h"));
                 file = unknown_.back().get();
                 file->AddNote(block.headerOffset, "a file the reader does not know, kept as it is");
             }

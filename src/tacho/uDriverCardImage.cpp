@@ -1,8 +1,7 @@
 #include "uDriverCardImage.h"
 
+#include "u1bUtils.h"
 #include "uCardBlocks.h"
-
-#include <cstdio>
 
 void TDriverCardImage::Load(TMemoryStream& stream) { Read(stream, false); }
 void TDriverCardImage::LoadIdentification(TMemoryStream& stream) { Read(stream, true); }
@@ -87,9 +86,7 @@ std::optional<TCardNote> TDriverCardImage::ReadStop() const
     for (const TCardBlockHeader& block : SplitCardBlocks(generation2_.RawImage())) {
         if ((block.kind == 2 || block.kind == 3) && !block.Complete()) {
             const int slot = T1CDriverCard::SlotOfFid(block.fid);
-            char fid[8];
-            std::snprintf(fid, sizeof fid, "%04Xh", static_cast<unsigned>(block.fid));
-            const std::string name = slot >= 0 ? T1CDriverCard::SlotName(slot) : "EF " + std::string(fid);
+            const std::string name = slot >= 0 ? T1CDriverCard::SlotName(slot) : "EF " + Hex4(block.fid) + "h";
             return TCardNote{block.headerOffset, (block.kind == 3 ? "the signature of " : "") + name +
                                                      " (G2) cut short: " + std::to_string(block.length) +
                                                      " bytes announced, " + std::to_string(block.body.size()) +

@@ -143,7 +143,13 @@ std::vector<TChartDay> WithMissingDays(std::vector<TChartDay> days)
     std::vector<TChartDay> out;
     out.reserve(calendar.size() + days.size());
     std::size_t next = 0;
+    // Days the calendar leaves out (their date not set) keep their rows where they sort.
+    const auto before = [&](std::uint32_t date) {
+        while (next < days.size() && dates[next] < date)
+            out.push_back(std::move(days[next++]));
+    };
     for (const views::TCalendarDay& c : calendar) {
+        before(c.date);
         if (!c.recorded) {
             TChartDay gap;
             gap.date = c.date;
@@ -155,15 +161,38 @@ std::vector<TChartDay> WithMissingDays(std::vector<TChartDay> days)
         while (next < days.size() && dates[next] == c.date)
             out.push_back(std::move(days[next++]));
     }
+    while (next < days.size())
+        out.push_back(std::move(days[next++]));
+    return out;
+}
+
+namespace {
+
+qint64 OffsetAt(const QTimeZone& zone, std::uint32_t t)
+{
+    return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(t, QTimeZone::utc()));
+}
+
+std::uint32_t Moved(qint64 t) { return static_cast<std::uint32_t>(std::clamp<qint64>(t, 0, UINT32_MAX)); }
+
+} // namespace
+
+std::uint32_t InZone(std::uint32_t time, const QTimeZone& zone) { return Moved(qint64(time) + OffsetAt(zone, time)); }
+
+std::vector<TChartMark> InZone(const std::vector<TChartMark>& marks, const QTimeZone& zone)
+{
+    std::vector<TChartMark> out = marks;
+    for (TChartMark& m : out) {
+        // As a span: one offset, taken at its start.
+        const qint64 shift = OffsetAt(zone, m.start);
+        m.start = Moved(qint64(m.start) + shift);
+        m.end = Moved(qint64(m.end) + shift);
+    }
     return out;
 }
 
 std::vector<TChartDay> InZone(const std::vector<TChartDay>& days, const QTimeZone& zone)
 {
-    const auto offset = [&zone](std::uint32_t t) -> qint64 {
-        return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(t, QTimeZone::utc()));
-    };
-    const auto moved = [](qint64 t) { return static_cast<std::uint32_t>(std::clamp<qint64>(t, 0, UINT32_MAX)); };
     std::map<std::uint32_t, TChartDay> byDate;
     const auto dayOf = [&byDate](std::uint32_t t) -> TChartDay& {
         const std::uint32_t date = t - t % kSecondsPerDay;
@@ -174,14 +203,14 @@ std::vector<TChartDay> InZone(const std::vector<TChartDay>& days, const QTimeZon
     for (const TChartDay& d : days) {
         if (d.missing)
             continue;
-        TChartDay& first = dayOf(moved(qint64(d.date) + offset(d.date)));
+        TChartDay& first = dayOf(InZone(d.date, zone));
         if (d.drivenKmWithoutActivities)
             first.drivenKmWithoutActivities = d.drivenKmWithoutActivities;
         for (const views::TActivitySpan& span : d.spans) {
             // One offset per span keeps its length across a change of summer time.
-            const qint64 shift = offset(span.start);
-            std::uint32_t start = moved(qint64(span.start) + shift);
-            const std::uint32_t end = moved(qint64(span.end) + shift);
+            const qint64 shift = OffsetAt(zone, span.start);
+            std::uint32_t start = Moved(qint64(span.start) + shift);
+            const std::uint32_t end = Moved(qint64(span.end) + shift);
             while (start < end) {
                 TChartDay& day = dayOf(start);
                 views::TActivitySpan part = span;
@@ -194,7 +223,7 @@ std::vector<TChartDay> InZone(const std::vector<TChartDay>& days, const QTimeZon
         }
         if (d.notRecordedAfter) {
             const std::uint32_t until = views::RecordedUntil(d.date, d.notRecordedAfter);
-            const std::uint32_t from = moved(qint64(until) + offset(until));
+            const std::uint32_t from = InZone(until, zone);
             TChartDay& day = dayOf(from);
             day.notRecordedAfter = from - day.date;
         }
@@ -519,7 +548,9 @@ TActivityPanel::TActivityPanel(std::vector<TChartDay> days, QWidget* parent) : Q
     cbLocalTime = new QCheckBox(MessageText(msg::ChartLocalTime));
     cbLocalTime->setObjectName(QStringLiteral("cbLocalTime"));
     cbLocalTime->setChecked(VexaSettings()->value(kLocalTimeKey, false).toBool());
-    chart->SetDays(cbLocalTime->isChecked() ? InZone(utcDays_, QTimeZone::systemTimeZone()) : utcDays_);
+    if (cbLocalTime->isChecked())
+        zone_ = QTimeZone::systemTimeZone();
+    chart->SetDays(zone_ ? InZone(utcDays_, *zone_) : utcDays_);
 
     // The legend: every colour named.
     auto* legend = new QHBoxLayout;
@@ -664,7 +695,11 @@ void TActivityPanel::ShowLocalTime(bool local, const QTimeZone& zone)
         const QSignalBlocker block(cbLocalTime);
         cbLocalTime->setChecked(local);
     }
-    chart->SetDays(local ? InZone(utcDays_, zone) : utcDays_);
+    zone_.reset();
+    if (local)
+        zone_ = zone;
+    chart->SetDays(zone_ ? InZone(utcDays_, *zone_) : utcDays_);
+    chart->SetMarks(zone_ ? InZone(utcMarks_, *zone_) : utcMarks_);
     FillMonths();
     FollowScroll();
     hours->update();
@@ -690,12 +725,13 @@ void TActivityPanel::ShowMonth(int index)
 void TActivityPanel::SetMarks(std::vector<TChartMark> marks)
 {
     marksLegend->setVisible(!marks.empty());
-    chart->SetMarks(std::move(marks));
+    utcMarks_ = std::move(marks);
+    chart->SetMarks(zone_ ? InZone(utcMarks_, *zone_) : utcMarks_);
 }
 
 void TActivityPanel::ShowDay(std::uint32_t time)
 {
-    const std::optional<int> row = chart->RowOfTime(time);
+    const std::optional<int> row = chart->RowOfTime(zone_ ? InZone(time, *zone_) : time);
     if (!row)
         return;
     chart->SelectRow(*row);

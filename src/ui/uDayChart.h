@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <cstdint>
@@ -17,7 +18,6 @@
 class QCheckBox;
 class QComboBox;
 class QPainter;
-class QTimeZone;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -45,13 +45,17 @@ struct TChartMark {
 
 std::vector<TChartDay> ChartDays(const std::vector<views::TCardActivityDay>& days);
 std::vector<TChartDay> ChartDays(const std::vector<views::TVuActivityDay>& days, views::TSlot slot);
-// Days sorted by date, with a missing row for every day without data between them.
+// Days sorted by date, with a missing row for every day without data between
+// them; days whose date is not set keep their rows, without gaps to them.
 std::vector<TChartDay> WithMissingDays(std::vector<TChartDay> days);
 // The days as a clock in zone reads them: every span moved by the zone's
 // offset at its start and cut at the zone's midnights, the totals counted
 // again. Its times are the zone's wall-clock times written as if UTC, so
 // that the chart draws them as it draws UTC.
 std::vector<TChartDay> InZone(const std::vector<TChartDay>& days, const QTimeZone& zone);
+// Marks and times as the chart draws them in zone: moved as the spans are.
+std::vector<TChartMark> InZone(const std::vector<TChartMark>& marks, const QTimeZone& zone);
+std::uint32_t InZone(std::uint32_t time, const QTimeZone& zone);
 
 QColor ActivityColour(views::TActivity activity);
 // The activity's name in the interface language.
@@ -129,9 +133,9 @@ public:
 
     // Brings the month's first day to the top.
     void ShowMonth(int index);
-    // Chooses the day that holds time and brings it into view.
+    // Chooses the day that holds time (UTC) and brings it into view.
     void ShowDay(std::uint32_t time);
-    // Marks on the chart, and their legend when there are any.
+    // Marks on the chart (times in UTC), and their legend when there are any.
     void SetMarks(std::vector<TChartMark> marks);
     QWidget* marksLegend; // hidden without marks
     // The chart in zone's local time, or in UTC.
@@ -140,6 +144,8 @@ public:
 private:
     void FillMonths();
     std::vector<TChartDay> utcDays_;
+    std::vector<TChartMark> utcMarks_;
+    std::optional<QTimeZone> zone_; // the chart's local time; none for UTC
     void FollowScroll();
     bool following_ = false;
 };

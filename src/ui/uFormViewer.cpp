@@ -209,9 +209,9 @@ QString PartVerdict(const TSignedPartCheck& p)
     return reason.isEmpty() ? verdict : verdict + QStringLiteral(" (") + reason + QLatin1Char(')');
 }
 
-// Sorted by the time in column, a row the data holds twice (two days'
-// blocks of a download both hold a record that spans them) listed once.
-QList<QStringList> ByTimeOnce(const QList<QStringList>& rows, int column)
+// A row the data holds twice (two days' blocks of a download both hold a
+// record that spans them) listed once.
+QList<QStringList> Once(const QList<QStringList>& rows)
 {
     QList<QStringList> out;
     QSet<QString> seen;
@@ -222,9 +222,6 @@ QList<QStringList> ByTimeOnce(const QList<QStringList>& rows, int column)
             out << row;
         }
     }
-    // ISO times sort as text.
-    std::stable_sort(out.begin(), out.end(),
-                     [column](const QStringList& a, const QStringList& b) { return a.value(column) < b.value(column); });
     return out;
 }
 
@@ -555,7 +552,7 @@ void TFormViewer::AddCardTabs()
                                      Time(e.end), Registration(e.vehicle)};
     AddList("lvIncidents", msg::TabEventsFaults,
             {msg::ColumnKind, msg::ColumnType, msg::ColumnBegin, msg::ColumnEnd, msg::ColumnVehicle},
-            ByTimeOnce(incidents, 2))
+            Once(incidents))
         ->sortByColumn(2, Qt::AscendingOrder);
 
     QList<QStringList> controls;
@@ -645,7 +642,7 @@ void TFormViewer::AddVuTabs()
                                  Time(e.begin), Time(e.end), CardText(e.cards[0])};
     AddList("lvIncidents", msg::TabEventsFaults,
             {msg::ColumnKind, msg::ColumnType, msg::ColumnBegin, msg::ColumnEnd, msg::ColumnCard},
-            ByTimeOnce(incidents, 2))
+            Once(incidents))
         ->sortByColumn(2, Qt::AscendingOrder);
 
     QList<QStringList> controls;

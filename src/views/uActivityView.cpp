@@ -1,5 +1,6 @@
 #include "uActivityView.h"
 
+#include "uArchUtil.h"
 #include "uCard1BFile.h"
 #include "uCardView.h"
 #include "uDriverCardImage.h"
@@ -111,20 +112,6 @@ template <class Day> bool CutDay(Day& day, std::uint32_t at)
     return true;
 }
 
-// Calendar days since 1970-01-01 to year, month and day (Howard Hinnant's civil_from_days).
-void CivilDate(std::int64_t days, int& year, int& month, int& day)
-{
-    days += 719468;
-    const std::int64_t era = days / 146097;
-    const std::int64_t doe = days - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-}
-
 } // namespace
 
 std::uint32_t RecordedUntil(std::uint32_t date, const std::optional<std::uint32_t>& notRecordedAfter)
@@ -171,11 +158,13 @@ void EndAtReadOut(std::vector<TVuActivityDay>& days, std::uint32_t readOut)
 
 std::vector<TCalendarDay> CalendarOfDates(std::span<const std::uint32_t> dates)
 {
-    if (dates.empty())
-        return {};
     std::map<std::uint32_t, std::size_t> recorded; // day number -> first index
     for (std::size_t i = 0; i < dates.size(); ++i)
-        recorded.try_emplace(dates[i] / kSecondsPerDay, i);
+        // A day dated by a no-value code lies decades away: its gap is no gap.
+        if (IsTimeSet(dates[i]) && dates[i] / kSecondsPerDay != UINT32_MAX / kSecondsPerDay)
+            recorded.try_emplace(dates[i] / kSecondsPerDay, i);
+    if (recorded.empty())
+        return {};
     const std::uint32_t first = recorded.begin()->first;
     const std::uint32_t last = recorded.rbegin()->first;
     std::vector<TCalendarDay> calendar;
@@ -192,10 +181,9 @@ std::vector<TCalendarMonth> CalendarMonths(const std::vector<TCalendarDay>& cale
 {
     std::vector<TCalendarMonth> months;
     for (const TCalendarDay& day : calendar) {
-        int year = 0, month = 0, dayOfMonth = 0;
-        CivilDate(day.date / kSecondsPerDay, year, month, dayOfMonth);
-        if (months.empty() || months.back().year != year || months.back().month != month)
-            months.push_back({year, month, 0});
+        const TArchiveTime t = ArchiveTimeFromTimeReal(day.date);
+        if (months.empty() || months.back().year != t.year || months.back().month != t.month)
+            months.push_back({t.year, t.month, 0});
         if (day.recorded)
             ++months.back().recordedDays;
     }

@@ -134,7 +134,8 @@ struct TCalendarMonth {
 };
 
 // Every day from the oldest to the newest of dates (each 00:00 UTC, in any
-// order), the gaps marked.
+// order), the gaps marked. Dates that are not set (0, or the day of
+// FFFFFFFFh) are left out.
 std::vector<TCalendarDay> CalendarOfDates(std::span<const std::uint32_t> dates);
 template <class Day> std::vector<TCalendarDay> Calendar(const std::vector<Day>& days)
 {

@@ -290,9 +290,9 @@ TVerification VerifyCardImage(std::span<const std::uint8_t> image, TCertificateS
     AddCardGeneration2(v, image, offsetInFile, roots);
     if (v.parts.empty())
         v.problems.push_back({"card image", TVerificationProblem::TKind::NoSignedPart, ""});
-    // The smart tachograph application's own files are judged with its reader.
-    if (const TCardCompleteness completeness = CardCompleteness(card);
-        (generation1 || !generation2) && !completeness.Complete())
+    // Every application the image holds must hold its own files: signatures
+    // that hold over what is there say nothing of what is gone.
+    if (const TCardCompleteness completeness = CardImageCompleteness(image); !completeness.Complete())
         v.problems.push_back({"card image", TVerificationProblem::TKind::Incomplete, completeness.Text()});
     for (std::string& extra : ExtraData(card, offsetInFile))
         v.problems.push_back({"card image", TVerificationProblem::TKind::ExtraData, std::move(extra)});

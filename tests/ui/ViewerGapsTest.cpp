@@ -253,3 +253,59 @@ TEST_F(ViewerGaps, LocalTimeMovesSpansAcrossMidnightAndIsSaved)
     panel.ShowLocalTime(false, QTimeZone::utc());
     EXPECT_EQ(panel.chart->Days().size(), 35u);
 }
+
+// Marks and the day an infringement is shown on move with the days when the
+// chart is in local time, and back.
+TEST_F(ViewerGaps, LocalTimeMovesMarksAndTheDayShown)
+{
+    std::vector<TChartDay> days(2);
+    days[0].date = kDec30;
+    days[1].date = kDec30 + 86400;
+    TActivityPanel panel(days);
+    panel.ShowLocalTime(false, QTimeZone::utc());
+    // 23:30 to 00:30 UTC: 00:30 to 01:30 of the next day an hour east.
+    const std::uint32_t start = kDec30 + 23 * 3600 + 1800;
+    const TChartMark mark{TChartMark::TKind::Infringement, start, start + 3600};
+    panel.SetMarks({mark});
+    const QTimeZone east(3600);
+    const auto shown = [&panel] {
+        const TChartMark& m = panel.chart->Marks().at(0);
+        return std::pair(m.start, m.end);
+    };
+    struct Step {
+        const char* what;
+        bool local;
+        bool marksAgain; // set the marks after the switch
+        std::pair<std::uint32_t, std::uint32_t> mark;
+        int row;
+    } steps[] = {
+        {"UTC", false, false, {start, start + 3600}, 0},
+        {"switched to local", true, false, {start + 3600, start + 7200}, 1},
+        {"marks set while local", true, true, {start + 3600, start + 7200}, 1},
+        {"back to UTC", false, false, {start, start + 3600}, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        panel.ShowLocalTime(s.local, east);
+        if (s.marksAgain)
+            panel.SetMarks({mark});
+        EXPECT_EQ(shown(), s.mark);
+        panel.ShowDay(start);
+        EXPECT_EQ(panel.chart->SelectedRow(), s.row);
+    }
+}
+
+// A day dated "not set" keeps its row, without a row for every day between
+// it and the others.
+TEST(DayChartDays, DaysWhoseDateIsNotSetKeepTheirRowsWithoutGaps)
+{
+    constexpr std::uint32_t kUnknownDay = 0xFFFFFFFFu - 0xFFFFFFFFu % 86400;
+    std::vector<TChartDay> days(4);
+    for (std::size_t i = 0; i < days.size(); ++i)
+        days[i].date = std::array{kUnknownDay, kDec30 + 2 * 86400, 0u, kDec30}[i];
+    std::vector<std::pair<std::uint32_t, bool>> rows;
+    for (const TChartDay& d : WithMissingDays(days))
+        rows.emplace_back(d.date, d.missing);
+    EXPECT_EQ(rows, (std::vector<std::pair<std::uint32_t, bool>>{
+                        {0u, false}, {kDec30, false}, {kDec30 + 86400, true}, {kDec30 + 2 * 86400, false}, {kUnknownDay, false}}));
+}

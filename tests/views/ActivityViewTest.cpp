@@ -219,6 +219,33 @@ TEST(ActivityDays, CalendarMarksDaysAndMonthsWithoutData)
     EXPECT_TRUE(views::CalendarOfDates({}).empty());
 }
 
+// A day dated "not set" (0, or FFFFFFFFh taken to its midnight) lies decades
+// from the others: it would fill the calendar with tens of thousands of
+// empty days, so it is left out of it.
+TEST(ActivityDays, CalendarLeavesOutDaysWhoseDateIsNotSet)
+{
+    constexpr std::uint32_t kUnknownDay = 0xFFFFFFFFu - 0xFFFFFFFFu % 86400;
+    const struct {
+        const char* what;
+        std::vector<std::uint32_t> dates;
+        std::vector<std::optional<std::size_t>> calendar; // recorded index, day by day from D
+    } cases[] = {
+        {"dated 0 first", {0, D, D + 2 * 86400}, {1u, std::nullopt, 2u}},
+        {"dated FFFFFFFFh in between", {D, kUnknownDay, D + 86400}, {0u, 2u}},
+        {"both", {kUnknownDay, D, 0}, {1u}},
+        {"none set", {0, kUnknownDay}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto calendar = views::CalendarOfDates(c.dates);
+        ASSERT_EQ(calendar.size(), c.calendar.size());
+        for (std::size_t i = 0; i < calendar.size(); ++i) {
+            EXPECT_EQ(calendar[i].date, D + i * 86400);
+            EXPECT_EQ(calendar[i].recorded, c.calendar[i]);
+        }
+    }
+}
+
 TEST(ActivityDays, VuDaysAndTheirDistance)
 {
     auto day = [](std::uint32_t date, std::uint32_t km, std::vector<std::uint16_t> words) {

@@ -2,6 +2,8 @@
 // elliptic-curve keys made at run time, on both curve families; then the
 // real generation-2 downloads, whole and with one byte changed in each kind
 // of part. Nothing personal is printed: only parts, offsets and verdicts.
+#include "CardImageBuilder.h"
+#include "CertTestKit.h"
 #include "CvCertificateBuilder.h"
 #include "Samples.h"
 #include "u1bUtils.h"
@@ -245,6 +247,76 @@ TEST(VerifyGeneration2, CardPartsThatCannotBeChecked)
         const views::TVerification v = VerifyCard(without, roots.get());
         EXPECT_EQ(v.certificates.at(0).state, TCertificateCheck::TState::Missing);
         EXPECT_EQ(v.Overall(), TVerdict::NotCheckable);
+    }
+}
+
+// A generation-1 driver card with every file, signed with RSA keys made here.
+Bytes SignedGeneration1Card()
+{
+    const std::string msRef = "FD4543200001FFFF";
+    const auto ms = certkit::Issue(certkit::Key("root"), certkit::RefFromHex(kEuropeanRootReference),
+                                   certkit::RefFromHex(msRef), certkit::Key("ms"));
+    const auto card = certkit::Issue(certkit::Key("ms"), certkit::RefFromHex(msRef),
+                                     certkit::RefFromHex("0000000100000007"), certkit::Key("equipment"));
+    const auto sign = [](const Bytes& data) {
+        const auto s = certkit::Sign(certkit::Key("equipment"), data);
+        return Bytes(s.begin(), s.end());
+    };
+    return SignCardImage(MakeDriverCardImage({.noOfEventsPerType = 1, .noOfFaultsPerType = 1, .activityStructureLength = 100,
+                                              .noOfCardVehicleRecords = 2, .noOfCardPlaceRecords = 2}),
+                         sign, Bytes(card.begin(), card.end()), Bytes(ms.begin(), ms.end()));
+}
+
+// A smart card's image without the blocks of the files given.
+Bytes Without(Span image, std::initializer_list<std::uint16_t> fids)
+{
+    Bytes out;
+    for (const TCardBlockHeader& block : SplitCardBlocks(image))
+        if (std::find(fids.begin(), fids.end(), block.fid) == fids.end())
+            Append(out, Block(block.fid, block.kind, block.body));
+    return out;
+}
+
+// Every signature there holds, yet a file the smart application must hold is
+// gone: never valid, and the file is named, whether or not the card also
+// carries the generation-1 application.
+TEST(VerifyGeneration2, AMissingSmartFileKeepsTheCardFromBeingValid)
+{
+    using P = views::TVerificationProblem::TKind;
+    const SmartPki& pki = Brainpool();
+    const auto roots = Store(pki);
+    const Bytes smart = SignedSmartCard(pki);
+    // A dual card holds EF_ICC and EF_IC once, in the generation-1 application.
+    const Bytes generation1 = SignedGeneration1Card();
+    const Bytes smartHalf = Without(smart, {0x0002, 0x0005});
+    const std::size_t afterIdentification = BodyOf(smart, 0x0520, 3) + 64;
+    const struct {
+        const char* what;
+        Bytes image;
+        std::string missing;
+    } cases[] = {
+        {"smart card without its vehicles", Without(smart, {0x0505}), "EF_Vehicles_Used (G2)"},
+        {"smart card cut after its identification", Bytes(smart.begin(), smart.begin() + static_cast<std::ptrdiff_t>(afterIdentification)),
+         "EF_Events_Data (G2)"},
+        {"dual card without its smart places", Concat({generation1, Without(smartHalf, {0x0506})}), "EF_Places (G2)"},
+    };
+    {
+        SCOPED_TRACE("the whole dual card");
+        TCertificateStore store({certkit::Trusted(kEuropeanRootReference, certkit::Key("root"))});
+        const views::TVerification v = views::VerifyCardImage(Concat({generation1, smartHalf}), store, 0, roots.get());
+        EXPECT_EQ(v.Overall(), TVerdict::Valid) << Describe(v);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TCertificateStore store({certkit::Trusted(kEuropeanRootReference, certkit::Key("root"))});
+        const views::TVerification v = views::VerifyCardImage(c.image, store, 0, roots.get());
+        EXPECT_EQ(v.Count(TVerdict::Invalid), 0) << Describe(v);
+        EXPECT_EQ(v.Overall(), TVerdict::NotCheckable) << Describe(v);
+        std::string incomplete;
+        for (const auto& p : v.problems)
+            incomplete += p.kind == P::Incomplete ? p.detail : "";
+        EXPECT_EQ(v.problems.size(), 1u) << Describe(v);
+        EXPECT_NE(incomplete.find(c.missing), std::string::npos) << Describe(v);
     }
 }
 
